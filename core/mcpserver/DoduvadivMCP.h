@@ -21,6 +21,9 @@ struct WorkItem;
 struct ArchiveItem;
 struct Space;
 struct UserProfile;
+namespace MeetingSearch {
+class Question;
+}
 
 // The read-only MCP server that other AI applications start as
 // "doduvadiv --mcp": JSON-RPC 2.0 over standard input and output, one message
@@ -80,9 +83,10 @@ private:
     static const Tool *findTool(QStringView name);
 
     // Every meeting, newest first: from the loader when one was given, else
-    // from the meetings folder through the server's cache. `forSearch`: the
-    // files decoded now give their search words in the same read.
-    std::vector<std::shared_ptr<const MeetingDigest>> meetings(bool forSearch = false) const;
+    // from the meetings folder through the server's cache. `scoring`: the
+    // files decoded now are scored against it in the same read.
+    std::vector<std::shared_ptr<const MeetingDigest>>
+    meetings(std::shared_ptr<const MeetingSearch::Question> scoring = {}) const;
 
     QString listMeetings(const QJsonObject &arguments) const;
     QString getMeeting(const QJsonObject &arguments) const;

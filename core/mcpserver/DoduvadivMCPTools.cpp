@@ -19,6 +19,7 @@
 #include "records/WorkItem.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -101,9 +102,9 @@ DoduvadivMCP::DoduvadivMCP(QString version, MeetingsLoader meetings, TasksLoader
     : m_version(std::move(version)), m_meetings(std::move(meetings)), m_tasks(std::move(tasks)),
       m_documents(std::move(documents)), m_spaces(std::move(spaces)), m_profile(std::move(profile)) {}
 
-MeetingDigests DoduvadivMCP::meetings(bool forSearch) const {
+MeetingDigests DoduvadivMCP::meetings(std::shared_ptr<const MeetingSearch::Question> scoring) const {
     if (m_cache)
-        return m_cache->refresh(forSearch ? MeetingDigest::Words::Now : MeetingDigest::Words::Later);
+        return m_cache->refresh(std::move(scoring));
     MeetingDigests out;
     for (MeetingRecord &m : m_meetings()) {
         auto full = std::make_shared<const MeetingRecord>(std::move(m));
@@ -314,16 +315,25 @@ QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
         throw ToolError(QStringLiteral("query is required"));
     *query = Text::prefix(*query, maxQueryCharacters);
     const qint64 limit = limitArgument(arguments, 5, 20);
-    const MeetingDigests digests = meetings(true);
-    // Meetings kept from a listing lack their words yet: read again for them.
-    takeWords(digests);
+    const auto question = std::make_shared<const MeetingSearch::Question>(*query);
+    if (m_cache)
+        m_cache->waitForWords();
+    // Files decoded now are scored as they are read; meetings kept from
+    // before are scored by their words, read again if a search scored them so.
+    const MeetingDigests digests = meetings(question->scores() ? question : nullptr);
+    if (question->scores())
+        takeWords(digests, question.get());
     std::vector<const MeetingRecord *> records;
-    std::vector<const MeetingSearch::MeetingWords *> words;
-    for (const auto &d : digests) {
+    records.reserve(digests.size());
+    for (const auto &d : digests)
         records.push_back(&d->record);
-        words.push_back(&d->words());
-    }
-    const std::vector<size_t> ranked = MeetingSearch::relevantIndices(*query, records, words, int(limit));
+    const std::vector<size_t> ranked = MeetingSearch::relevantIndices(
+        *question, records, [&](size_t i) { return digests[i]->score(*question); }, int(limit));
+    // Once the answer is made (the guard runs after the return value).
+    const auto later = qScopeGuard([&] {
+        if (m_cache && std::any_of(digests.cbegin(), digests.cend(), [&](const auto &d) { return d->scoredFor(*question); }))
+            m_cache->takeWordsLater(digests);
+    });
     if (ranked.empty())
         return QStringLiteral("No meetings matched.");
     QStringList blocks;

@@ -5,6 +5,8 @@
 #include "records/MeetingDecoder.h"
 #include "records/MeetingStore.h"
 
+#include <QtConcurrent>
+
 namespace doduvadiv {
 
 MeetingDigest MeetingDigest::of(MeetingRecord record, QString path) {
@@ -21,14 +23,22 @@ MeetingDigest MeetingDigest::of(MeetingRecord record, QString path) {
     return d;
 }
 
-std::optional<MeetingDigest> MeetingDigest::read(QByteArrayView bytes, QString path, bool padded, Words words) {
+std::optional<MeetingDigest> MeetingDigest::read(QByteArrayView bytes, QString path, bool padded, Words words,
+                                                 std::shared_ptr<const MeetingSearch::Question> scoring) {
     QByteArray copy;
     if (!padded) {
         copy = bytes.toByteArray();
         copy.reserve(copy.size() + MeetingDecoder::padding);
         bytes = copy;
     }
-    if (words == Words::Now) {
+    if (scoring) {
+        if (std::optional<MeetingDecoder::Outline> outline = MeetingDecoder::scoredPadded(bytes, *scoring)) {
+            MeetingDigest d = of(std::move(outline->record), std::move(path));
+            d.m_score = outline->score;
+            d.m_scoredFor = std::move(scoring);
+            return d;
+        }
+    } else if (words == Words::Now) {
         if (std::optional<MeetingDecoder::Outline> outline = MeetingDecoder::outlinePadded(bytes)) {
             MeetingDigest d = of(std::move(outline->record), std::move(path));
             d.m_words = std::move(outline->words);
@@ -78,21 +88,44 @@ const MeetingSearch::MeetingWords &MeetingDigest::words() const {
     return *m_words;
 }
 
-void takeWords(const MeetingDigests &digests) {
+qsizetype MeetingDigest::score(const MeetingSearch::Question &question) const {
+    return scoredFor(question) ? m_score : question.score(words());
+}
+
+void takeWords(const MeetingDigests &digests, const MeetingSearch::Question *scored, const std::atomic<bool> *stop) {
     std::vector<const MeetingDigest *> missing;
     for (const auto &d : digests)
-        if (!d->hasWords())
+        if (!d->hasWords() && !(scored && d->scoredFor(*scored)))
             missing.push_back(d.get());
     if (missing.size() == 1)
         missing.front()->words();
     else if (!missing.empty())
-        ThreadPools::forEach(MeetingFiles::pool(), missing.size(), [&](size_t i) { missing[i]->words(); });
+        ThreadPools::forEach(MeetingFiles::pool(), missing.size(), [&](size_t i) {
+            if (!stop || !stop->load(std::memory_order_relaxed))
+                missing[i]->words();
+        });
 }
 
 MeetingCache::MeetingCache(QString directory)
     : m_folder(
           std::move(directory), maxFileBytes,
-          [this](QByteArrayView bytes, const QString &path) { return MeetingDigest::read(bytes, path, true, m_words); },
+          [this](QByteArrayView bytes, const QString &path) {
+              return MeetingDigest::read(bytes, path, true, MeetingDigest::Words::Later, m_scoring);
+          },
           [](const MeetingDigest &d) { return d.record.startedAt; }) {}
+
+MeetingCache::~MeetingCache() {
+    m_stop = true;
+    waitForWords();
+}
+
+void MeetingCache::takeWordsLater(MeetingDigests digests) {
+    waitForWords();
+    m_stop = false;
+    m_later = QtConcurrent::run(&ThreadPools::background(),
+                                [this, digests = std::move(digests)] { takeWords(digests, nullptr, &m_stop); });
+}
+
+void MeetingCache::waitForWords() { m_later.waitForFinished(); }
 
 } // namespace doduvadiv

@@ -119,9 +119,10 @@ std::optional<MeetingRecord> decode(const QByteArray &bytes) {
 
 namespace {
 // What an outline takes of the transcript's lines besides checking them.
-enum class Take { Words, Nothing, Counts };
+enum class Take { Words, Nothing, Counts, Score };
 
-std::optional<Outline> outline(QByteArrayView bytes, bool padded, Take take = Take::Words) {
+std::optional<Outline> outline(QByteArrayView bytes, bool padded, Take take = Take::Words,
+                               const MeetingSearch::Question *question = nullptr) {
     const std::optional<JSON::SimdObject> root = parse(bytes, padded);
     if (!root)
         return std::nullopt;
@@ -133,10 +134,15 @@ std::optional<Outline> outline(QByteArrayView bytes, bool padded, Take take = Ta
     thread_local MeetingSearch::WordCollector words;
     qint64 wordCount = 0;
     bool yourVoice = false;
+    std::optional<MeetingSearch::Question::Scan> scan;
+    if (take == Take::Score)
+        scan.emplace(*question);
     const bool plain = forEachLine(transcript.element(), [&](double, std::string_view s, auto speaker, auto guess) {
         const bool you = speaker && *speaker == "You";
         if (withWords)
             words.addLine(s, you, guess);
+        else if (scan && !scan->complete())
+            scan->scanLine(s, you, guess);
         else if (take == Take::Counts) {
             wordCount += MeetingRecord::wordsIn(s);
             yourVoice = yourVoice || you;
@@ -152,6 +158,8 @@ std::optional<Outline> outline(QByteArrayView bytes, bool padded, Take take = Ta
     if (take == Take::Counts)
         record->transcript = MeetingRecord::Transcript::unread(wordCount, yourVoice);
     Outline out;
+    if (scan)
+        out.score = question->score(*record, *scan);
     if (withWords) {
         out.words = MeetingSearch::wordsOf(*record); // the description; the transcript is empty here
         out.words.transcript = std::move(transcriptWords);
@@ -168,6 +176,10 @@ std::optional<Outline> outlinePadded(QByteArrayView bytes) { return outline(byte
 std::optional<MeetingRecord> withoutLinesPadded(QByteArrayView bytes) {
     std::optional<Outline> read = outline(bytes, true, Take::Nothing);
     return read ? std::optional<MeetingRecord>(std::move(read->record)) : std::nullopt;
+}
+
+std::optional<Outline> scoredPadded(QByteArrayView bytes, const MeetingSearch::Question &question) {
+    return outline(bytes, true, Take::Score, &question);
 }
 
 std::optional<MeetingRecord> listedPadded(QByteArrayView bytes) {

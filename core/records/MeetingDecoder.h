@@ -26,6 +26,7 @@ std::optional<MeetingRecord> decode(const QByteArray &bytes);
 struct Outline {
     MeetingRecord record;
     MeetingSearch::MeetingWords words;
+    qsizetype score = 0; // of scoredPadded
 };
 std::optional<Outline> outline(QByteArrayView bytes);
 
@@ -37,6 +38,9 @@ std::optional<Outline> outlinePadded(QByteArrayView bytes);
 // The record of outlinePadded alone, no words taken: for readers that need
 // them later or never.
 std::optional<MeetingRecord> withoutLinesPadded(QByteArrayView bytes);
+// The same record, no words taken, scored against `question` as its texts
+// are read (MeetingSearch::Question::score); for a question that scores.
+std::optional<Outline> scoredPadded(QByteArrayView bytes, const MeetingSearch::Question &question);
 // The same record with an unread transcript holding the counts a list shows
 // (Transcript::unread).
 std::optional<MeetingRecord> listedPadded(QByteArrayView bytes);

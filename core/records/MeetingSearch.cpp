@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstring>
 #include <numeric>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,94 +38,19 @@ char16_t lower(char16_t c) {
     return char16_t(QChar::toLower(char32_t(c)));
 }
 
-// Which of a question's words occur among the words of some texts, cut as
-// Keywords::words cuts them, without building the texts' word sets:
-// transcripts are long and every meeting is scored on each search.
-class WordMatcher {
-public:
-    explicit WordMatcher(QStringList words) : m_words(std::move(words)), m_found(size_t(m_words.size()), false) {}
-
-    qsizetype count() const { return m_count; }
-    bool complete() const { return m_count == m_words.size(); }
-
-    void scan(QStringView text) {
-        if (complete())
-            return;
-        // Below U+0300 every code point is a user-perceived character of its
-        // own (CR LF aside, which holds no letter) and lower-cases to one code
-        // unit (U+0130 aside), so cutting by code units gives the same words.
-        const bool simple = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-            return c.unicode() < 0x300 && c.unicode() != 0x130;
-        });
-        if (!simple) {
-            const QSet<QString> words = Keywords::words(text.toString());
-            for (qsizetype i = 0; i < m_words.size(); ++i) {
-                if (words.contains(m_words.at(i)))
-                    mark(i);
-            }
-            return;
-        }
-        const char16_t *p = text.utf16();
-        const char16_t *end = p + text.size();
-        while (p < end) {
-            while (p < end && !isLetterOrNumber(*p))
-                ++p;
-            const char16_t *start = p;
-            while (p < end && isLetterOrNumber(*p))
-                ++p;
-            const qsizetype length = p - start;
-            if (length < 3)
-                continue;
-            for (qsizetype i = 0; i < m_words.size(); ++i) {
-                const QString &w = m_words.at(i);
-                if (m_found[size_t(i)] || w.size() != length)
-                    continue;
-                const char16_t *wp = reinterpret_cast<const char16_t *>(w.utf16());
-                if (std::equal(start, p, wp, [](char16_t a, char16_t b) { return lower(a) == b; })) {
-                    mark(i);
-                    if (complete())
-                        return;
-                }
-            }
-        }
+// Calls `word(start, end)` for each run of letters or digits of three units
+// or more: the words of a text that isSimple.
+template <typename Word> void forEachSimpleWord(const char16_t *p, const char16_t *end, Word &&word) {
+    while (p < end) {
+        while (p < end && !isLetterOrNumber(*p))
+            ++p;
+        const char16_t *start = p;
+        while (p < end && isLetterOrNumber(*p))
+            ++p;
+        if (p - start >= 3)
+            word(start, p);
     }
-
-    // The words of MeetingRecord::transcriptText without joining it: lines
-    // are separated by line feeds, so no word spans two of them.
-    void scanTranscript(const MeetingRecord &m) {
-        auto scanLine = [this](bool you, const QString *guess, QStringView text) {
-            if (complete())
-                return;
-            if (you) {
-                scan(u"You");
-            } else if (guess) {
-                scan(*guess);
-                scan(u"probably");
-            }
-            scan(text);
-        };
-        const bool compact = m.transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) {
-            if (!complete())
-                scanLine(p.isYou(), p.guess, QString::fromUtf8(p.text.data(), qsizetype(p.text.size())));
-        });
-        if (compact)
-            return;
-        for (const MeetingRecord::Line &line : m.transcript)
-            scanLine(line.isYou(), line.guess ? &*line.guess : nullptr, line.text);
-    }
-
-private:
-    void mark(qsizetype i) {
-        if (!m_found[size_t(i)]) {
-            m_found[size_t(i)] = true;
-            ++m_count;
-        }
-    }
-
-    QStringList m_words;
-    std::vector<bool> m_found;
-    qsizetype m_count = 0;
-};
+}
 
 // Below U+0300 every code point is a user-perceived character of its own
 // and lower-cases to one code unit (U+0130 aside): such texts are cut by
@@ -163,30 +89,22 @@ std::vector<MeetingRecord> MeetingSearch::relevant(const QString &question, std:
         return out;
     };
 
-    const QString lower = question.toLower();
-    static const char *const recency[] = {"last meeting", "latest", "recent", "today", "yesterday", "this week"};
-    for (const char *phrase : recency) {
-        if (lower.contains(QLatin1String(phrase))) {
-            std::stable_sort(order.begin(), order.end(),
-                             [&](size_t a, size_t b) { return meetings[a].startedAt > meetings[b].startedAt; });
-            return collect(take);
-        }
+    const Question asked(question);
+    if (asked.recent()) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return meetings[a].startedAt > meetings[b].startedAt; });
+        return collect(take);
     }
-
-    const QStringList words = Keywords::words(question).values();
-    if (words.isEmpty())
+    if (!asked.scores())
         return collect(take);
 
     std::vector<qsizetype> score(meetings.size(), 0);
     // Meetings are scored independently, each into its own slot (also when
     // asked from a thread of the full pool).
     ThreadPools::forEach(ThreadPools::background(), meetings.size(), [&](size_t i) {
-        const MeetingRecord &m = meetings[i];
-        WordMatcher inDescription(words);
-        inDescription.scan(description(m));
-        WordMatcher inTranscript(words);
-        inTranscript.scanTranscript(m);
-        score[i] = 3 * inDescription.count() + inTranscript.count();
+        Question::Scan inTranscript(asked);
+        inTranscript.scanTranscript(meetings[i]);
+        score[i] = asked.score(meetings[i], inTranscript);
     });
     order.erase(std::remove_if(order.begin(), order.end(), [&](size_t i) { return score[i] == 0; }), order.end());
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -349,24 +267,23 @@ quint64 wordBytes(const char *bytes, quint64 &high) {
     return out;
 #endif
 }
-} // namespace
 
-// Every byte is classified before anything is kept, so a text that turns out
-// not to be ASCII leaves the collector as it was. Most words of a transcript
-// repeat: a word's units are written only when it is long enough and new.
-bool MeetingSearch::WordCollector::addIfASCII(std::string_view text) {
+// Calls `word(start, end)` for each word of three bytes or more of an ASCII
+// text; false, and no call, when the text is not ASCII: every byte is
+// classified first. `units` is the caller's buffer, a bit a byte.
+template <typename Word> bool forEachASCIIWord(std::string_view text, std::vector<quint64> &units, Word &&word) {
     const size_t size = text.size();
     const size_t blocks = (size + 63) / 64;
-    if (m_units.size() < blocks)
-        m_units.resize(blocks);
+    if (units.size() < blocks)
+        units.resize(blocks);
     quint64 high = 0;
     for (size_t b = 0; b + 1 < blocks; ++b)
-        m_units[b] = wordBytes(text.data() + 64 * b, high);
+        units[b] = wordBytes(text.data() + 64 * b, high);
     if (blocks > 0) {
         // The last block from a copy: reading past the text is not allowed, and zeros cut no word.
         alignas(16) char last[64] = {};
         std::memcpy(last, text.data() + 64 * (blocks - 1), size - 64 * (blocks - 1));
-        m_units[blocks - 1] = wordBytes(last, high);
+        units[blocks - 1] = wordBytes(last, high);
     }
     if (high != 0)
         return false;
@@ -374,15 +291,15 @@ bool MeetingSearch::WordCollector::addIfASCII(std::string_view text) {
     bool inWord = false;
     size_t start = 0;
     for (size_t b = 0; b < blocks; ++b) {
-        const quint64 units = m_units[b];
+        const quint64 bits = units[b];
         quint64 unseen = ~quint64(0);
         for (;;) {
-            const quint64 next = (inWord ? ~units : units) & unseen;
+            const quint64 next = (inWord ? ~bits : bits) & unseen;
             if (next == 0)
                 break;
             const int at = std::countr_zero(next);
             if (inWord && 64 * b + size_t(at) - start >= 3)
-                addASCIIWord(text, start, 64 * b + size_t(at));
+                word(start, 64 * b + size_t(at));
             else if (!inWord)
                 start = 64 * b + size_t(at);
             inWord = !inWord;
@@ -390,8 +307,16 @@ bool MeetingSearch::WordCollector::addIfASCII(std::string_view text) {
         }
     }
     if (inWord && size - start >= 3)
-        addASCIIWord(text, start, size);
+        word(start, size);
     return true;
+}
+} // namespace
+
+// A text that turns out not to be ASCII leaves the collector as it was. Most
+// words of a transcript repeat: a word's units are written only when it is
+// long enough and new.
+bool MeetingSearch::WordCollector::addIfASCII(std::string_view text) {
+    return forEachASCIIWord(text, m_units, [&](size_t start, size_t end) { addASCIIWord(text, start, end); });
 }
 
 void MeetingSearch::WordCollector::addASCIIWord(std::string_view text, size_t start, size_t end) {
@@ -418,20 +343,13 @@ void MeetingSearch::WordCollector::addASCIIWord(std::string_view text, size_t st
 }
 
 void MeetingSearch::WordCollector::addSimple(const char16_t *p, const char16_t *end) {
-    while (p < end) {
-        while (p < end && !isLetterOrNumber(*p))
-            ++p;
-        const char16_t *start = p;
-        while (p < end && isLetterOrNumber(*p))
-            ++p;
-        const size_t size = size_t(p - start);
-        if (size < 3)
-            continue;
+    forEachSimpleWord(p, end, [this](const char16_t *start, const char16_t *stop) {
+        const size_t size = size_t(stop - start);
         char16_t *out = room(size);
-        for (const char16_t *c = start; c < p; ++c)
+        for (const char16_t *c = start; c < stop; ++c)
             *out++ = lower(*c);
         insert(size);
-    }
+    });
 }
 
 void MeetingSearch::WordCollector::add(QStringView text) {
@@ -619,32 +537,26 @@ QStringList MeetingSearch::WordCollector::take() {
 
 std::vector<size_t> MeetingSearch::relevantIndices(const QString &question, const std::vector<const MeetingRecord *> &meetings,
                                                  const std::vector<const MeetingWords *> &words, int limit) {
+    const Question asked(question);
+    return relevantIndices(asked, meetings, [&](size_t i) { return asked.score(*words[i]); }, limit);
+}
+
+std::vector<size_t> MeetingSearch::relevantIndices(const Question &question,
+                                                   const std::vector<const MeetingRecord *> &meetings,
+                                                   const std::function<qsizetype(size_t)> &scoreOf, int limit) {
     const size_t take = size_t(std::max(limit, 0));
     std::vector<size_t> order(meetings.size());
     std::iota(order.begin(), order.end(), size_t(0));
     auto newestFirst = [&](size_t a, size_t b) { return meetings[a]->startedAt > meetings[b]->startedAt; };
-
-    const QString lower = question.toLower();
-    static const char *const recency[] = {"last meeting", "latest", "recent", "today", "yesterday", "this week"};
-    for (const char *phrase : recency) {
-        if (lower.contains(QLatin1String(phrase))) {
-            std::stable_sort(order.begin(), order.end(), newestFirst);
-            order.resize(std::min(take, order.size()));
-            return order;
-        }
-    }
-    const QStringList asked = Keywords::words(question).values();
-    if (asked.isEmpty()) {
+    if (question.recent())
+        std::stable_sort(order.begin(), order.end(), newestFirst);
+    if (!question.scores()) {
         order.resize(std::min(take, order.size()));
         return order;
     }
     std::vector<qsizetype> score(meetings.size(), 0);
-    for (size_t i = 0; i < meetings.size(); ++i) {
-        for (const QString &w : asked) {
-            score[i] += words[i]->containsDescription(w) ? 3 : 0;
-            score[i] += words[i]->containsTranscript(w) ? 1 : 0;
-        }
-    }
+    for (size_t i = 0; i < meetings.size(); ++i)
+        score[i] = scoreOf(i);
     order.erase(std::remove_if(order.begin(), order.end(), [&](size_t i) { return score[i] == 0; }), order.end());
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if (score[a] != score[b])
@@ -653,6 +565,135 @@ std::vector<size_t> MeetingSearch::relevantIndices(const QString &question, cons
     });
     order.resize(std::min(take, order.size()));
     return order;
+}
+
+// ---- Question -----------------------------------------------------------------------
+
+MeetingSearch::Question::Question(const QString &text) {
+    const QString lower = text.toLower();
+    static const char *const recency[] = {"last meeting", "latest", "recent", "today", "yesterday", "this week"};
+    m_recent = std::any_of(std::begin(recency), std::end(recency),
+                           [&](const char *phrase) { return lower.contains(QLatin1String(phrase)); });
+    m_words = Keywords::words(text).values();
+    std::sort(m_words.begin(), m_words.end());
+    for (qsizetype i = 0; i < m_words.size(); ++i) {
+        const QString &w = m_words.at(i);
+        const bool ascii = std::all_of(w.cbegin(), w.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        m_ascii.push_back(ascii ? w.toLatin1() : QByteArray());
+        if (ascii && w.size() < 64)
+            m_asciiSizes |= quint64(1) << w.size();
+        if (w == u"you")
+            m_you = i;
+        else if (w == u"probably")
+            m_probably = i;
+    }
+}
+
+qsizetype MeetingSearch::Question::score(const MeetingRecord &meeting, const Scan &transcript) const {
+    Scan inDescription(*this);
+    inDescription.scan(description(meeting));
+    return 3 * inDescription.count() + transcript.count();
+}
+
+qsizetype MeetingSearch::Question::score(const MeetingWords &words) const {
+    qsizetype score = 0;
+    for (const QString &w : m_words) {
+        score += words.containsDescription(w) ? 3 : 0;
+        score += words.containsTranscript(w) ? 1 : 0;
+    }
+    return score;
+}
+
+MeetingSearch::Question::Scan::Scan(const Question &question)
+    : m_question(&question), m_found(size_t(question.m_words.size()), false) {}
+
+void MeetingSearch::Question::Scan::mark(qsizetype i) {
+    if (i >= 0 && !m_found[size_t(i)]) {
+        m_found[size_t(i)] = true;
+        ++m_count;
+    }
+}
+
+void MeetingSearch::Question::Scan::scan(QStringView text) {
+    if (complete())
+        return;
+    const QStringList &words = m_question->m_words;
+    if (!isSimple(text)) {
+        const QSet<QString> found = Keywords::words(text.toString());
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (found.contains(words.at(i)))
+                mark(i);
+        }
+        return;
+    }
+    forEachSimpleWord(text.utf16(), text.utf16() + text.size(), [&](const char16_t *start, const char16_t *end) {
+        for (qsizetype i = 0; i < words.size() && !complete(); ++i) {
+            const QString &w = words.at(i);
+            if (m_found[size_t(i)] || w.size() != end - start)
+                continue;
+            const char16_t *wp = reinterpret_cast<const char16_t *>(w.utf16());
+            if (std::equal(start, end, wp, [](char16_t a, char16_t b) { return lower(a) == b; }))
+                mark(i);
+        }
+    });
+}
+
+// ASCII texts are cut 64 bytes at a time as the collector cuts them, and a
+// word is compared only with the question's words of its size.
+void MeetingSearch::Question::Scan::scanUTF8(std::string_view text) {
+    if (complete())
+        return;
+    const Question &q = *m_question;
+    thread_local std::vector<quint64> units;
+    const bool ascii = forEachASCIIWord(text, units, [&](size_t start, size_t end) {
+        const size_t size = end - start;
+        if (size >= 64 || !(q.m_asciiSizes >> size & 1) || complete())
+            return;
+        for (size_t i = 0; i < q.m_ascii.size(); ++i) {
+            const QByteArray &w = q.m_ascii[i];
+            if (m_found[i] || size_t(w.size()) != size)
+                continue;
+            if (std::equal(text.data() + start, text.data() + end, w.constData(),
+                           [](char a, char b) { return char(wordUnit(a)) == b; }))
+                mark(qsizetype(i));
+        }
+    });
+    if (!ascii)
+        scan(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+void MeetingSearch::Question::Scan::scanLine(std::string_view text, bool you, std::optional<std::string_view> guess) {
+    if (you) {
+        mark(m_question->m_you);
+    } else if (guess) {
+        scanUTF8(*guess);
+        mark(m_question->m_probably);
+    }
+    scanUTF8(text);
+}
+
+// The words of MeetingRecord::transcriptText without joining it: lines are
+// separated by line feeds, so no word spans two of them.
+void MeetingSearch::Question::Scan::scanTranscript(const MeetingRecord &m) {
+    auto line = [this](bool you, const QString *guess, auto text) {
+        if (complete())
+            return;
+        if (you) {
+            mark(m_question->m_you);
+        } else if (guess) {
+            scan(*guess);
+            mark(m_question->m_probably);
+        }
+        if constexpr (std::is_same_v<decltype(text), std::string_view>)
+            scanUTF8(text);
+        else
+            scan(text);
+    };
+    const bool compact =
+        m.transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) { line(p.isYou(), p.guess, p.text); });
+    if (!compact)
+        for (const MeetingRecord::Line &l : m.transcript)
+            line(l.isYou(), l.guess ? &*l.guess : nullptr, QStringView(l.text));
 }
 
 QString MeetingSearch::transcript(const MeetingRecord &meeting, const QString &question, bool full) {
@@ -666,12 +707,12 @@ QString MeetingSearch::transcript(const MeetingRecord &meeting, const QString &q
             all.append(stamped(line));
         return Text::prefix(all.join(QLatin1Char('\n')), kFullTranscriptCharacters);
     }
-    const QStringList words = Keywords::words(question).values();
+    const Question asked(question);
     std::vector<bool> selected(lines.size(), false);
     bool any = false;
-    if (!words.isEmpty()) {
+    if (!asked.words().isEmpty()) {
         for (size_t i = 0; i < lines.size(); ++i) {
-            WordMatcher matcher(words);
+            Question::Scan matcher(asked);
             matcher.scan(lines[i].text);
             if (matcher.count() == 0)
                 continue;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -85,10 +87,59 @@ private:
     bool m_probably = false;
 };
 
+// A question as `relevant` reads it: the newest meetings when it asks for
+// recent ones, else its words, which score a meeting. A meeting can be
+// scored as its texts are read (Scan), without taking all its words.
+class Question {
+public:
+    explicit Question(const QString &text);
+
+    // Meetings are ranked by score: the question does not ask for recent
+    // ones, and it has words.
+    bool scores() const { return !m_recent && !m_words.isEmpty(); }
+    bool recent() const { return m_recent; }
+    const QStringList &words() const { return m_words; } // sorted
+
+    // Which of the question's words occur among the words of some texts, cut
+    // as wordsOf cuts them. Not thread-safe; the question outlives it.
+    class Scan {
+    public:
+        explicit Scan(const Question &question);
+        void scan(QStringView text);
+        void scanUTF8(std::string_view text);
+        // One transcript line, as transcriptText writes it.
+        void scanLine(std::string_view text, bool you, std::optional<std::string_view> guess);
+        void scanTranscript(const MeetingRecord &m);
+        qsizetype count() const { return m_count; }
+        bool complete() const { return m_count == m_question->m_words.size(); }
+
+    private:
+        void mark(qsizetype i);
+        const Question *m_question;
+        std::vector<bool> m_found;
+        qsizetype m_count = 0;
+    };
+
+    // 3 for each word in the meeting's description, 1 for each one its
+    // transcript holds (as `transcript` found them).
+    qsizetype score(const MeetingRecord &meeting, const Scan &transcript) const;
+    qsizetype score(const MeetingWords &words) const;
+
+private:
+    bool m_recent = false;
+    QStringList m_words;
+    std::vector<QByteArray> m_ascii; // each word's bytes when it is ASCII, else empty
+    quint64 m_asciiSizes = 0;        // bit n: an ASCII word of n bytes
+    qsizetype m_you = -1, m_probably = -1; // where those words are, when asked
+};
+
 // `relevant` over meetings whose words were taken beforehand: the indices
 // of the chosen meetings, best first. `meetings[i]` needs no transcript.
 std::vector<size_t> relevantIndices(const QString &question, const std::vector<const MeetingRecord *> &meetings,
                                     const std::vector<const MeetingWords *> &words, int limit);
+// The same with each meeting's score given (called only when the question scores).
+std::vector<size_t> relevantIndices(const Question &question, const std::vector<const MeetingRecord *> &meetings,
+                                    const std::function<qsizetype(size_t)> &score, int limit);
 } // namespace MeetingSearch
 
 } // namespace doduvadiv

@@ -265,11 +265,27 @@ void TestMeetingCache::digestsReadFromFiles() {
     takeWords(digests);
     for (const auto &d : digests)
         sameDigest(*d, expected.at(d->path), d->path);
-    // A search that decodes the files takes their words in the same read.
-    MeetingCache searched(dir.path());
-    for (const auto &d : searched.refresh(MeetingDigest::Words::Now)) {
-        QVERIFY(d->hasWords());
-        sameDigest(*d, expected.at(d->path), d->path);
+    // A search that decodes the files scores them in the same read, as
+    // their words score them: words in the title or recap only, speakers,
+    // mixed scripts, a word no meeting holds.
+    for (const QString &text : {QStringLiteral("forecast budget roadmap"), QStringLiteral("probably you"),
+                                QStringLiteral("café résumé İstanbul"), QStringLiteral("zyxwvut")}) {
+        const auto question = std::make_shared<const MeetingSearch::Question>(text);
+        QVERIFY(question->scores());
+        MeetingCache searched(dir.path());
+        const MeetingDigests digests = searched.refresh(question);
+        for (const auto &d : digests) {
+            const MeetingRecord &whole = expected.at(d->path);
+            QVERIFY2(d->scoredFor(*question) != d->hasWords(), qPrintable(d->path)); // the strict reader's file has words
+            QCOMPARE(d->score(*question), question->score(MeetingSearch::wordsOf(whole)));
+        }
+        // The words for later questions, taken in the background, are the whole records'.
+        searched.takeWordsLater(digests);
+        searched.waitForWords();
+        for (const auto &d : digests) {
+            QVERIFY(d->hasWords());
+            sameDigest(*d, expected.at(d->path), d->path);
+        }
     }
 }
 
@@ -320,12 +336,16 @@ void TestMeetingCache::rankingMatchesFullRecords() {
 void TestMeetingCache::firstSearchAnswersAsLaterOnes_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("limit");
-    QTest::newRow("topic words") << QStringLiteral("canary rollout latency regression") << 5;
-    QTest::newRow("many meetings") << QStringLiteral("budget for hiring") << 20;
-    QTest::newRow("recency") << QStringLiteral("what happened in the latest one") << 3;
-    QTest::newRow("mixed scripts") << QStringLiteral("café résumé İstanbul") << 10;
-    QTest::newRow("the strict reader's file") << QStringLiteral("forecast") << 20;
-    QTest::newRow("nothing shared") << QStringLiteral("zyxwvut") << 5;
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("topic words") << QStringLiteral("canary rollout latency regression") << 5 << true;
+    QTest::newRow("many meetings") << QStringLiteral("budget for hiring") << 20 << true;
+    QTest::newRow("recency") << QStringLiteral("what happened in the latest one") << 3 << true;
+    QTest::newRow("mixed scripts") << QStringLiteral("café résumé İstanbul") << 10 << true;
+    QTest::newRow("the strict reader's file") << QStringLiteral("forecast") << 20 << true;
+    QTest::newRow("nothing shared") << QStringLiteral("zyxwvut") << 5 << false;
+    QTest::newRow("a quoted phrase") << QStringLiteral("\"the forecast slipped\"") << 5 << true;
+    QTest::newRow("a word of a title only") << QStringLiteral("kickoff") << 5 << true;
+    QTest::newRow("speakers") << QStringLiteral("probably you") << 20 << true;
 }
 
 // The same bytes whether the search decodes the files itself (the first call
@@ -334,6 +354,7 @@ void TestMeetingCache::firstSearchAnswersAsLaterOnes_data() {
 void TestMeetingCache::firstSearchAnswersAsLaterOnes() {
     QFETCH(QString, query);
     QFETCH(int, limit);
+    QFETCH(bool, matches);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("meetings"));
     const MeetingStore store(folder);
@@ -350,6 +371,7 @@ void TestMeetingCache::firstSearchAnswersAsLaterOnes() {
         const MeetingRecord m = bench::makeMeeting(i, options);
         QVERIFY(store.save(i % 10 == 0 ? test::withMixedText(m, quint32(i)) : m));
     }
+    QVERIFY(store.save(meeting(QStringLiteral("Quarterly kickoff"), 5, {QStringLiteral("Hello there")})));
     MeetingRecord odd = meeting(QStringLiteral("Odd forecast"), 4, {QStringLiteral("the forecast slipped")});
     odd.transcript.front().time = 4242.5;
     QFile oddFile(store.path(odd.id));
@@ -361,6 +383,7 @@ void TestMeetingCache::firstSearchAnswersAsLaterOnes() {
     const QString search = QStringLiteral("search_meetings");
     const DoduvadivMCP first(QStringLiteral("1.0"), dir.path());
     const QString answer = first.call(search, arguments);
+    QCOMPARE(answer != QStringLiteral("No meetings matched."), matches);
     const DoduvadivMCP listedFirst(QStringLiteral("1.0"), dir.path());
     listedFirst.call(QStringLiteral("list_meetings"), {});
     QCOMPARE(listedFirst.call(search, arguments), answer);
@@ -369,6 +392,9 @@ void TestMeetingCache::firstSearchAnswersAsLaterOnes() {
         [] { return std::vector<ArchiveItem>(); }, [] { return std::vector<Space>(); }, [] { return UserProfile(); });
     QCOMPARE(loaded.call(search, arguments), answer);
     QCOMPARE(first.call(search, arguments), answer); // and again from what the first call kept
+    // Another question after it, from the words taken after the first answer.
+    const QJsonObject other{{"query", QStringLiteral("forecast budget kickoff")}, {"limit", 20}};
+    QCOMPARE(first.call(search, other), DoduvadivMCP(QStringLiteral("1.0"), dir.path()).call(search, other));
 }
 
 DODUVADIV_TEST_GUILESS_MAIN(TestMeetingCache)
