@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <csignal>
 #include <dlfcn.h>
 #include <memory>
 #include <optional>
@@ -437,6 +438,16 @@ bool measureScreen(XServer &display, const Program &program, FrameLog &log, cons
     xdotool(x, {QStringLiteral("mousemove"), QStringLiteral("--window"), program.window, QString::number(width - 40),
                 QStringLiteral("5")});
     pump(300);
+    // BENCH_PERF=<file>: the main thread's typing recorded by perf, with its calls.
+    QProcess perf;
+    if (const QString out = qEnvironmentVariable("BENCH_PERF"); !out.isEmpty()) {
+        perf.start(QStringLiteral("perf"), {QStringLiteral("record"), QStringLiteral("-q"), QStringLiteral("--call-graph"),
+                                            QStringLiteral("dwarf,16384"), QStringLiteral("-t"),
+                                            QString::number(program.process.processId()), QStringLiteral("-o"),
+                                            out + QLatin1Char('.') + QString::fromLatin1(page.name)});
+        perf.waitForStarted(10000);
+        pump(1000);
+    }
     Typist typist{display, log, program.process.processId()};
     std::vector<Key> keys;
     constexpr int rounds = 3;
@@ -449,6 +460,10 @@ bool measureScreen(XServer &display, const Program &program, FrameLog &log, cons
         typist.type(XK_a, true);
         typist.type(XK_BackSpace);
         pump(300);
+    }
+    if (perf.state() == QProcess::Running) {
+        ::kill(pid_t(perf.processId()), SIGINT);
+        perf.waitForFinished(60000);
     }
     std::printf("%s search, %s (load average %s):\n", page.name, load, qPrintable(loadAverage()));
     if (keys.empty() || keys.front().focus != QStringLiteral("QLineEdit")) {
