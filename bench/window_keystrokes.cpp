@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <csignal>
 #include <dlfcn.h>
 #include <memory>
 #include <optional>
@@ -327,6 +328,7 @@ struct Key {
     double nextFrame = -1, result = -1, delivered = -1, cpu = -1, cpuRested = -1;
     int frames = 0;
     QString focus;
+    QRect drawn; // what the result's frame drew
 };
 
 struct Typist {
@@ -390,6 +392,7 @@ struct Typist {
             k.result = double(result->flushed - sent) / 1e6;
             k.delivered = double(result->flushed - key.at) / 1e6;
             k.cpu = double(result->cpu - key.cpu) / 1e6;
+            k.drawn = result->drawn;
         }
         return k;
     }
@@ -437,6 +440,16 @@ bool measureScreen(XServer &display, const Program &program, FrameLog &log, cons
     xdotool(x, {QStringLiteral("mousemove"), QStringLiteral("--window"), program.window, QString::number(width - 40),
                 QStringLiteral("5")});
     pump(300);
+    // BENCH_PERF=<file>: the main thread's typing recorded by perf, with its calls.
+    QProcess perf;
+    if (const QString out = qEnvironmentVariable("BENCH_PERF"); !out.isEmpty()) {
+        perf.start(QStringLiteral("perf"), {QStringLiteral("record"), QStringLiteral("-q"), QStringLiteral("--call-graph"),
+                                            QStringLiteral("dwarf,16384"), QStringLiteral("-t"),
+                                            QString::number(program.process.processId()), QStringLiteral("-o"),
+                                            out + QLatin1Char('.') + QString::fromLatin1(page.name)});
+        perf.waitForStarted(10000);
+        pump(1000);
+    }
     Typist typist{display, log, program.process.processId()};
     std::vector<Key> keys;
     constexpr int rounds = 3;
@@ -444,11 +457,20 @@ bool measureScreen(XServer &display, const Program &program, FrameLog &log, cons
         for (int i = 0; i < page.text.size(); ++i) {
             Key k = typist.type(keysymOf(page.text[i]));
             k.text = page.text.left(i + 1);
+            // BENCH_SHOTS=<folder>: the window after each key of the first round, to look at.
+            if (const QString shots = qEnvironmentVariable("BENCH_SHOTS"); !shots.isEmpty() && round == 0)
+                QProcess::execute(QStringLiteral("import"),
+                                  {QStringLiteral("-display"), x, QStringLiteral("-window"), program.window,
+                                   QStringLiteral("%1/%2-%3.png").arg(shots, QString::fromLatin1(page.name)).arg(i, 2, 10, QLatin1Char('0'))});
             keys.push_back(k);
         }
         typist.type(XK_a, true);
         typist.type(XK_BackSpace);
         pump(300);
+    }
+    if (perf.state() == QProcess::Running) {
+        ::kill(pid_t(perf.processId()), SIGINT);
+        perf.waitForFinished(60000);
     }
     std::printf("%s search, %s (load average %s):\n", page.name, load, qPrintable(loadAverage()));
     if (keys.empty() || keys.front().focus != QStringLiteral("QLineEdit")) {
@@ -457,14 +479,14 @@ bool measureScreen(XServer &display, const Program &program, FrameLog &log, cons
         std::fflush(stdout);
         return false;
     }
-    std::printf("  %-16s %10s %10s %10s %10s %10s %7s\n", "text", "next ms", "result ms", "in-window", "cpu ms",
-                "cpu rested", "frames");
+    std::printf("  %-16s %10s %10s %10s %10s %10s %7s  %s\n", "text", "next ms", "result ms", "in-window", "cpu ms",
+                "cpu rested", "frames", "result drew");
     // Every round, one line a key.
     for (size_t i = 0; i < keys.size(); ++i) {
         const Key &k = keys[i];
-        std::printf("  %-16s %10.2f %10.2f %10.2f %10.2f %10.2f %7d\n",
+        std::printf("  %-16s %10.2f %10.2f %10.2f %10.2f %10.2f %7d  %dx%d\n",
                     qPrintable(QLatin1Char('"') + k.text + QLatin1Char('"')), k.nextFrame, k.result, k.delivered, k.cpu,
-                    k.cpuRested, k.frames);
+                    k.cpuRested, k.frames, k.drawn.width(), k.drawn.height());
     }
     std::vector<double> next, result, delivered, cpu, rested;
     for (const Key &k : keys) {

@@ -63,6 +63,10 @@ LazyRows::LazyRows(Delegate delegate, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_content->setObjectName(QStringLiteral("lazyRowsContent"));
     m_content->setAutoFillBackground(false);
+    // Its height follows the rows at every search: resized, only what it
+    // newly shows is drawn, not every row again (moved and rebound rows draw
+    // themselves, painted cells are updated where they are placed).
+    m_content->setAttribute(Qt::WA_StaticContents);
     setWidget(m_content);
     viewport()->setAutoFillBackground(false);
     // The bar is drawn again whenever the rows grow or scroll.

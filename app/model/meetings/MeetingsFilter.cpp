@@ -127,11 +127,12 @@ bool MeetingsFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const 
     if (m_loweredApplied.isEmpty())
         return true;
     // A version the pool did not see (changed or added since) is judged here.
+    // Looked up read-only: the table may still share its data with the pool's
+    // result, which a writing lookup would copy whole.
     const quint64 stamp = m_source->stamp(sourceRow);
-    auto it = m_holds.find(stamp);
-    if (it == m_holds.end())
-        it = m_holds.insert(stamp, MeetingRules::matchesKey(folded(sourceRow).key, m_loweredApplied));
-    return *it;
+    if (const auto it = m_holds.constFind(stamp); it != m_holds.cend())
+        return *it;
+    return *m_holds.insert(stamp, MeetingRules::matchesKey(folded(sourceRow).key, m_loweredApplied));
 }
 
 MeetingsFilter::Folded &MeetingsFilter::folded(int sourceRow) const {

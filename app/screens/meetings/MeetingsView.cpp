@@ -107,7 +107,7 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, const ScreenTab
     delegate.height = [this](const QModelIndex &index, int) {
         if (!m_model)
             return 1;
-        return m_cardHeights[suggestion(index.row()).has_value() ? 1 : 0];
+        return m_cardHeights[cachedSuggestion(index.row()).has_value() ? 1 : 0];
     };
     delegate.recycle = [](QWidget *w) { static_cast<MeetingCard *>(w)->reset(); };
     m_grid = new LazyRows(std::move(delegate), m_stack);
@@ -233,9 +233,10 @@ void MeetingsView::refresh() {
     scheduleBanner();
 }
 
-std::optional<SpaceSuggester::Suggestion> MeetingsView::suggestion(int row) const {
+const std::optional<SpaceSuggester::Suggestion> &MeetingsView::cachedSuggestion(int row) const {
+    static const std::optional<SpaceSuggester::Suggestion> none;
     if (!m_model)
-        return std::nullopt;
+        return none;
     // What the other meetings share decides a suggestion: kept while the list stands.
     if (const quint64 revision = m_model->meetings()->revision(); revision != m_suggestionsRevision) {
         m_suggestions.clear();
@@ -271,7 +272,7 @@ void MeetingsView::updateBanner() {
         return;
     m_suggested.clear();
     for (int r = 0, n = m_filter->rowCount(); r < n; ++r)
-        if (suggestion(r))
+        if (cachedSuggestion(r))
             m_suggested.push_back(m_filter->meeting(r));
     const bool shows = MeetingRules::showsBanner(m_suggested.size());
     m_bannerText->setText(counted(qint64(m_suggested.size()), u"meeting", u"meetings") +

@@ -71,7 +71,10 @@ private:
     // by the banner: kept by record stamp until the list, the spaces or the
     // dismissed suggestions change. A copy: binding a card may lay out the
     // grid, which asks again and may grow the table under a reference.
-    std::optional<SpaceSuggester::Suggestion> suggestion(int row) const;
+    std::optional<SpaceSuggester::Suggestion> suggestion(int row) const { return cachedSuggestion(row); }
+    // The kept one, for a reader done with it before the next lookup (a
+    // height asked of every row at each layout, the banner's count).
+    const std::optional<SpaceSuggester::Suggestion> &cachedSuggestion(int row) const;
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
