@@ -21,9 +21,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QProcess>
 #include <QTextStream>
 #include <QTimer>
+
+#include <thread>
 
 namespace doduvadiv::app {
 
@@ -118,6 +121,10 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    // The font database (fontconfig's configuration and every installed face)
+    // is read beside the model's start rather than where the window first
+    // measures a text. Joined before the application goes.
+    std::jthread fontDatabase([] { QFontDatabase::families(); });
     QCoreApplication::setOrganizationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationVersion(versionString());

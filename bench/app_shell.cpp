@@ -34,6 +34,12 @@
 // folder is measured (offscreen and under Xvfb, 3 launches each, nothing else
 // before them in this process), with its CPU time and page faults at that
 // moment: the figure for work on the start-up alone.
+// Beside every first window on an empty folder: its main thread's CPU time by
+// the first frame (the program logs it on its start-up log), and the same 3
+// launches under a load of twice the cores the bench runs on (busy child
+// processes on those cores, fewer by what already runs there), each beside
+// the smallest Qt Widgets program (app_shell_smallest_window) quiet and under
+// that load.
 //
 // With --memory, the memory goals alone under Xvfb (--after-call: the first
 // of them): 60 s after a call ended, against the rest before it (a meeting
@@ -55,7 +61,8 @@
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more
 // wake-ups than the 2 s call-detector poll (0.5 per second). The real
-// program: first window on an empty folder <= 250 ms, memory at rest on an
+// program: first window on an empty folder <= 250 ms, quiet and at a load of
+// 2x the cores; <= 100 ms of main-thread CPU before its first frame; memory at rest on an
 // empty folder < 100 MB, <= 0.5 wake-ups per second; 60 s after a call <=
 // 1.1x the rest before it; at rest on 1,500 meetings <= 1.2x their JSON,
 // after a first start too.
@@ -70,6 +77,7 @@
 
 #include "corpus.h"
 #include "services.h"
+#include "timing.h"
 
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
@@ -97,8 +105,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
+#include <ctime>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
@@ -350,6 +361,7 @@ struct Launch {
     // a read that skips the transcripts' lines).
     double wholeWindowMs = -1;
     double firstWindowCpuMs = -1; // user + system time of all its threads by then
+    double mainThreadCpuMs = -1;  // its main thread's, as it logged once the first frame was flushed
     long long firstWindowFaults = -1;
     double residentMiB = 0;
     double wakeupsPerSecond = -1;
@@ -423,8 +435,11 @@ void callOnce(QProcess &program, const QString &data, const QElapsedTimer &clock
 }
 
 // One launch of the program on `data` (a folder it may change); with `idle`
-// it then waits for start-up to settle and counts 60 s of rest.
-Launch launchProgram(const QString &data, const QString &display, bool idle, bool call = false) {
+// it then waits for start-up to settle and counts 60 s of rest. `command`
+// (a program and its arguments) is launched instead where given, up to its
+// first frame.
+Launch launchProgram(const QString &data, const QString &display, bool idle, bool call = false,
+                     const QStringList &command = {}) {
     Launch out;
     QTemporaryDir config;
     QDir().mkpath(config.path() + QStringLiteral("/Doduvadiv"));
@@ -473,6 +488,8 @@ Launch launchProgram(const QString &data, const QString &display, bool idle, boo
                     out.listedWindowMs = now;
                 if (wholeMs >= 0 && out.wholeWindowMs < 0)
                     out.wholeWindowMs = now;
+            } else if (const qsizetype at = line.indexOf("first frame: main thread CPU "); at >= 0) {
+                out.mainThreadCpuMs = line.mid(at + 29).split(' ').first().toDouble();
             } else if (line.contains("speech engine let go")) {
                 out.speechLetGoMs = now;
             } else if (line.contains("stored meetings listed")) {
@@ -485,10 +502,15 @@ Launch launchProgram(const QString &data, const QString &display, bool idle, boo
         }
     });
     clock.start();
-    program.start(programPath(), {});
+    program.start(command.isEmpty() ? programPath() : command.first(), command.mid(1));
     auto waiting = [&] {
         if (out.firstWindowMs < 0)
             return true;
+        // The main thread's figure follows the flush at its next turn.
+        if (out.mainThreadCpuMs < 0 && clock.elapsed() < out.firstWindowMs + 3000)
+            return true;
+        if (!command.isEmpty())
+            return false;
         // An older program says nothing of its list: its first window held it.
         if (listedMs < 0)
             return clock.elapsed() < out.firstWindowMs + 3000;
@@ -563,7 +585,7 @@ void printMemoryShares(const Launch &firstStart, const Launch &restarted, qint64
     const double json = double(jsonBytes) / 1048576.0;
     auto share = [&](const char *what, double mib) {
         std::printf("  memory at rest, %-20s %7.1f MiB = %.2fx the meetings' %.1f MiB of JSON  (goal <= 1.2x: %s)\n",
-                    what, mib, mib / json, json, mib > 0 && mib <= 1.2 * json ? "met" : "NOT met");
+                    what, mib, mib / json, json, bench::met(mib > 0 && mib <= 1.2 * json));
     };
     share("after a restart:", restarted.residentMiB);
     share("after a first start:", firstStart.residentMiB);
@@ -584,7 +606,7 @@ void measureCall(const char *platform, const QString &display) {
     std::printf("  memory at rest before the call: %8.1f MiB\n", l.residentMiB);
     std::printf("  in the call, at its height:     %8.1f MiB\n", l.inCallMiB);
     std::printf("  60 s after the call ended:      %8.1f MiB = %.2fx the rest before it  (goal <= 1.1x: %s)\n",
-                l.afterCallMiB, l.afterCallMiB / l.residentMiB, l.afterCallMiB <= 1.1 * l.residentMiB ? "met" : "NOT met");
+                l.afterCallMiB, l.afterCallMiB / l.residentMiB, bench::met(l.afterCallMiB <= 1.1 * l.residentMiB));
     if (l.speechLetGoMs > l.callEndedMs)
         std::printf("    the speech engine let go %.1f s after the call ended\n", (l.speechLetGoMs - l.callEndedMs) / 1000.0);
     else
@@ -592,12 +614,33 @@ void measureCall(const char *platform, const QString &display) {
     std::fflush(stdout);
 }
 
+// Three launches' figure: the first, as a user meets it, and the median.
+QByteArray threeRuns(const QList<double> &runs, const char *unit = "ms") {
+    return QStringLiteral("%1 %2 first launch; median %3 of %4, %5, %6")
+        .arg(runs[0], 8, 'f', 1)
+        .arg(QLatin1String(unit))
+        .arg(median(runs), 0, 'f', 1)
+        .arg(runs[0], 0, 'f', 0)
+        .arg(runs[1], 0, 'f', 0)
+        .arg(runs[2], 0, 'f', 0)
+        .toUtf8();
+}
+
+constexpr double firstWindowGoalMs = 250;
+constexpr double mainThreadGoalMs = 100;
+
+// The main thread's CPU time by the first frame, with its goal.
+void printMainThread(const QList<double> &cpu) {
+    std::printf("  main thread by then: %s CPU  (goal <= %.0f ms: %s)\n", threeRuns(cpu).constData(), mainThreadGoalMs,
+                bench::met(cpu[0] >= 0 && *std::max_element(cpu.begin(), cpu.end()) <= mainThreadGoalMs));
+}
+
 // On a corpus (`jsonBytes` its meetings' files) the last folder is started
 // once more and rests again: memory after a restart beside memory after the
 // first start on a folder, each against the meetings' JSON.
 void measureProgram(const char *platform, const QString &display, const char *corpus, const QString &source,
                     double storeMs, bool rest = true, qint64 jsonBytes = 0) {
-    QList<double> firsts, listed, whole, cpus, faults;
+    QList<double> firsts, listed, whole, cpus, faults, mainThread;
     Launch rested;
     std::unique_ptr<QTemporaryDir> last;
     for (int run = 0; run < 3; ++run) {
@@ -615,47 +658,137 @@ void measureProgram(const char *platform, const QString &display, const char *co
         whole.append(l.wholeWindowMs);
         cpus.append(l.firstWindowCpuMs);
         faults.append(double(l.firstWindowFaults));
+        mainThread.append(l.mainThreadCpuMs);
         if (run == 2)
             rested = l;
     }
     // The headline is the first launch, as a user meets it; the median beside it.
     const double first = firsts[0];
     std::printf("program, %s, %s (%s):\n", platform, corpus, qPrintable(loadNow()));
-    std::printf("  first window:        %8.1f ms first launch; median %.1f of %.0f, %.0f, %.0f", first, median(firsts),
-                firsts[0], firsts[1], firsts[2]);
+    std::printf("  first window:        %s", threeRuns(firsts).constData());
     if (source.isEmpty())
-        std::printf("  (goal <= 250 ms: %s)\n", first >= 0 && first <= 250 ? "met" : "missed");
+        std::printf("  (goal <= %.0f ms: %s)\n", firstWindowGoalMs, bench::met(first >= 0 && first <= firstWindowGoalMs));
     else
         std::printf("  (%.2fx the store load of %.1f ms in the bench's process)\n", first / storeMs, storeMs);
     // The window as it is once the stored meetings are in its lists.
-    std::printf("  with its meetings:   %8.1f ms first launch; median %.1f of %.0f, %.0f, %.0f", listed[0],
-                median(listed), listed[0], listed[1], listed[2]);
+    std::printf("  with its meetings:   %s", threeRuns(listed).constData());
     if (source.isEmpty())
         std::printf("\n");
     else
         std::printf("  (%.2fx the store load; worst %.2fx; goal <= 1.3x every run: %s)\n", listed[0] / storeMs,
                     *std::max_element(listed.begin(), listed.end()) / storeMs,
-                    *std::max_element(listed.begin(), listed.end()) <= 1.3 * storeMs ? "met" : "missed");
+                    bench::met(*std::max_element(listed.begin(), listed.end()) <= 1.3 * storeMs));
     if (!source.isEmpty())
-        std::printf("  records whole:       %8.1f ms first launch; median %.1f of %.0f, %.0f, %.0f  (%.2fx the store "
-                    "load)\n",
-                    whole[0], median(whole), whole[0], whole[1], whole[2], whole[0] / storeMs);
+        std::printf("  records whole:       %s  (%.2fx the store load)\n", threeRuns(whole).constData(), whole[0] / storeMs);
     std::printf("    by then:           %8.0f ms CPU, %.0f page faults (median of 3)\n", median(cpus), median(faults));
+    printMainThread(mainThread);
     if (!rest) {
         std::fflush(stdout);
         return;
     }
     if (source.isEmpty()) {
         std::printf("  memory at rest:      %8.1f MiB", rested.residentMiB);
-        std::printf("  (goal < 100 MB: %s)", rested.residentMiB * 1.048576 < 100 ? "met" : "missed");
+        std::printf("  (goal < 100 MB: %s)", bench::met(rested.residentMiB * 1.048576 < 100));
     } else {
         printMemoryShares(rested, launchProgram(last->path(), display, true), jsonBytes);
         std::printf("  (the wake-ups below are the first start's)");
     }
     std::printf("\n  wake-ups, all threads: %6.2f /s over 60 s  (goal <= 0.5 /s: %s)\n", rested.wakeupsPerSecond,
-                rested.wakeupsPerSecond >= 0 && rested.wakeupsPerSecond <= 0.5 ? "met" : "missed");
+                bench::met(rested.wakeupsPerSecond >= 0 && rested.wakeupsPerSecond <= 0.5));
     for (int i = 0; i < std::min<qsizetype>(4, rested.threads.size()); ++i)
         std::printf("      %-28s %6.2f /s\n", qPrintable(rested.threads[i].first), rested.threads[i].second);
+    std::fflush(stdout);
+}
+
+// Processes running on the whole machine now (the median of a few looks), this bench included.
+double runningNow() {
+    QList<double> looks;
+    for (int i = 0; i < 9; ++i) {
+        QFile stat(QStringLiteral("/proc/stat"));
+        if (stat.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : stat.readAll().split('\n'))
+                if (line.startsWith("procs_running "))
+                    looks.append(line.mid(14).trimmed().toDouble() - 1);
+        QThread::msleep(20);
+    }
+    return looks.isEmpty() ? 0 : median(looks);
+}
+
+// Busy child processes on the cores this bench may run on (so on the cores
+// of the program it starts): with what already runs there (the machine's
+// running processes, by those cores' share of it), a load of twice those cores.
+class BusyLoad {
+public:
+    BusyLoad() {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        const int online = int(sysconf(_SC_NPROCESSORS_ONLN));
+        m_cores = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : online;
+        m_already = runningNow() * m_cores / std::max(online, 1);
+        const int wanted = std::max(0, int(2 * m_cores - m_already + 0.5));
+        for (int i = 0; i < wanted; ++i) {
+            const pid_t child = fork();
+            if (child == 0)
+                for (;;)
+                    asm volatile("" ::: "memory"); // spins, and is not optimised away
+            if (child > 0)
+                m_children.push_back(child);
+        }
+    }
+    ~BusyLoad() {
+        for (pid_t child : m_children)
+            ::kill(child, SIGKILL);
+        for (pid_t child : m_children)
+            waitpid(child, nullptr, 0);
+    }
+    int cores() const { return m_cores; }
+    int processes() const { return int(m_children.size()); }
+    double already() const { return m_already; }
+
+private:
+    int m_cores = 0;
+    double m_already = 0;
+    std::vector<pid_t> m_children;
+};
+
+// The reference, built beside this bench.
+QStringList smallestWindowCommand() {
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/app_shell_smallest_window")};
+}
+
+// The first window on an empty folder under a load of twice the cores (3
+// launches), beside the smallest Qt Widgets window quiet and under the same load.
+void measureUnderLoad(const char *platform, const QString &display) {
+    auto launches = [&](const QStringList &command, QList<double> &window, QList<double> &mainThread) {
+        for (int run = 0; run < 3; ++run) {
+            QTemporaryDir data;
+            const Launch l = launchProgram(data.path(), display, false, false, command);
+            window.append(l.firstWindowMs);
+            mainThread.append(l.mainThreadCpuMs);
+        }
+    };
+    QList<double> quietReference, quietReferenceCpu, loaded, loadedCpu, loadedReference, loadedReferenceCpu;
+    launches(smallestWindowCommand(), quietReference, quietReferenceCpu);
+    int processes = 0, cores = 0;
+    double already = 0;
+    {
+        BusyLoad load;
+        processes = load.processes();
+        cores = load.cores();
+        already = load.already();
+        launches({}, loaded, loadedCpu);
+        launches(smallestWindowCommand(), loadedReference, loadedReferenceCpu);
+    }
+    std::printf("program, %s, empty folder, at a load of 2x its %d cores: %d busy processes beside about %.1f already "
+                "running there (%s):\n",
+                platform, cores, processes, already, qPrintable(loadNow()));
+    std::printf("  first window:        %s  (goal <= %.0f ms at a load of 2x the cores: %s)\n", threeRuns(loaded).constData(),
+                firstWindowGoalMs, bench::met(loaded[0] >= 0 && loaded[0] <= firstWindowGoalMs));
+    printMainThread(loadedCpu);
+    std::printf("  the smallest Qt Widgets window, under the load: %s (main thread %.1f ms CPU)\n",
+                threeRuns(loadedReference).constData(), loadedReferenceCpu[0]);
+    std::printf("  the smallest Qt Widgets window, quiet:          %s (main thread %.1f ms CPU)\n",
+                threeRuns(quietReference).constData(), quietReferenceCpu[0]);
     std::fflush(stdout);
 }
 
@@ -678,12 +811,14 @@ int firstWindowOnly() {
         return 1;
     std::printf("the program: %s\n", qPrintable(programPath()));
     measureProgram("offscreen", QString(), "empty folder", QString(), 0, false);
+    measureUnderLoad("offscreen", QString());
     Xvfb x;
     if (!x.start()) {
         std::printf("program under Xvfb: skipped (Xvfb did not start)\n");
         return 1;
     }
     measureProgram("Xvfb", x.display, "empty folder", QString(), 0, false);
+    measureUnderLoad("Xvfb", x.display);
     return 0;
 }
 
@@ -811,13 +946,13 @@ int main(int argc, char **argv) {
     std::printf("first paint, empty folder:        %8.1f ms\n", emptyPaint);
     std::printf("MeetingStore::all(), %zu meetings: %8.1f ms\n", loaded, storeMs);
     std::printf("first paint, 1,500 meetings:      %8.1f ms; with the meetings in its lists %.1f ms  (goal <= %.1f ms: %s)\n",
-                bigPaint.first, bigPaint.listed, paintGoal, bigPaint.listed <= paintGoal ? "met" : "missed");
+                bigPaint.first, bigPaint.listed, paintGoal, bench::met(bigPaint.listed <= paintGoal));
     std::printf("switch into the 10-meeting workspace: %6.1f ms  (goal < 300 ms: %s)\n", switchMs,
-                switchMs < 300 ? "met" : "missed");
+                bench::met(switchMs < 300));
     std::printf("idle RSS after 30 s, empty folder: %7.1f MB  (goal < 100 MB: %s)\n", after.first,
-                after.first < 100 ? "met" : "missed");
+                bench::met(after.first < 100));
     std::printf("idle wake-ups:                     %7.2f /s  (goal <= 0.5 /s: %s)\n", wakeups,
-                wakeups <= 0.5 ? "met" : "missed");
+                bench::met(wakeups <= 0.5));
     std::fflush(stdout);
 
     // The real program, on a copy of a corpus of its own (the in-process runs changed theirs).
@@ -828,6 +963,7 @@ int main(int argc, char **argv) {
     QTemporaryDir corpus;
     const qint64 jsonBytes = bench::writeCorpus(corpus.path() + QStringLiteral("/meetings")).bytes;
     measureProgram("offscreen", QString(), "empty folder", QString(), storeMs);
+    measureUnderLoad("offscreen", QString());
     measureProgram("offscreen", QString(), "1,500 meetings", corpus.path(), storeMs, true, jsonBytes);
     Xvfb x;
     if (!x.start()) {
@@ -835,6 +971,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     measureProgram("Xvfb", x.display, "empty folder", QString(), storeMs);
+    measureUnderLoad("Xvfb", x.display);
     measureProgram("Xvfb", x.display, "1,500 meetings", corpus.path(), storeMs, true, jsonBytes);
     measureCall("Xvfb", x.display);
     return 0;

@@ -427,15 +427,7 @@ void AppModel::startUp() {
     m_askPipeline->meetingWords()->hold();
     m_startUp->readStoredMeetings();
     // 9–13.
-    m_briefings->load();
-    m_memory->loadPersonNotes();
-    m_memory->load();
-    m_askChat->loadPastChats();
-    m_told->load();
-    m_dailyReview->load();
-    m_practice->load();
-    m_recipes->loadMyRecipes();
-    loadReadOnceFiles();
+    loadWorkspaceFiles();
     // 16. The one-time launch count, then the weekly ping once setup is done.
     telemetry().countFirstLaunch(m_settings->setupComplete());
     if (m_settings->setupComplete())
@@ -598,15 +590,7 @@ void AppModel::reloadFromDisk() {
     // The chat only when no answer is being written into it.
     m_data->reload(/*includingChat=*/!m_askChat->chatting());
     m_meetings->load();
-    m_briefings->load();
-    m_memory->loadPersonNotes();
-    m_memory->load();
-    m_askChat->loadPastChats();
-    m_told->load();
-    m_dailyReview->load();
-    m_practice->load();
-    m_recipes->loadMyRecipes();
-    loadReadOnceFiles();
+    loadWorkspaceFiles();
     scheduleReminders();
 }
 
@@ -630,7 +614,15 @@ void AppModel::finishSetup() {
 
 // ---- what the start-up loads --------------------------------------------------
 
-void AppModel::loadReadOnceFiles() {
+void AppModel::loadWorkspaceFiles() {
+    m_briefings->load();
+    m_memory->loadPersonNotes();
+    m_memory->load();
+    m_askChat->loadPastChats();
+    m_told->load();
+    m_dailyReview->load();
+    m_practice->load();
+    m_recipes->loadMyRecipes();
     m_people->loadOrgChart();
     m_askChat->loadAnswerFeedback();
 }

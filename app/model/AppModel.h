@@ -277,7 +277,8 @@ private:
     // A refreshed account: the user's shares, then the inbox.
     QCoro::Task<void> afterRefresh();
     void handleLaunchArguments();
-    void loadReadOnceFiles();
+    // The workspace's files beside the meetings: read at the start and again after a sync.
+    void loadWorkspaceFiles();
     // Names beyond a meeting's attendees: known people, then org-chart members.
     QStringList knownNames() const;
 

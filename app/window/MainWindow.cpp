@@ -1,17 +1,46 @@
 #include "window/MainWindow.h"
 
 #include "widgets/FrameAutosave.h"
+#include "window/AfterPaint.h"
 #include "window/MainView.h"
-
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <ctime>
+
 namespace doduvadiv::app {
 
+namespace {
+Q_LOGGING_CATEGORY(startLog, "doduvadiv.start", QtWarningMsg)
+
+// With the start-up's log on: the main thread's CPU time once the process's
+// first main window was drawn and flushed, all that a start made it do first.
+void logFirstFrame(MainWindow *window) {
+    static bool armed = false;
+    if (armed || !startLog().isInfoEnabled())
+        return;
+    armed = true;
+    auto painted = std::make_shared<bool>(false);
+    AfterPaint::start(
+        [window = QPointer<QWidget>(window), painted](QWidget *widget) {
+            return *painted = widget->window() == window;
+        },
+        std::chrono::milliseconds(0), std::chrono::minutes(1), [painted] {
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            if (*painted)
+                qCInfo(startLog, "first frame: main thread CPU %.1f ms", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
+        });
+}
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
+    logFirstFrame(this);
     setWindowTitle(QStringLiteral("Doduvadiv"));
     setObjectName(QStringLiteral("mainWindow"));
     setMinimumSize(smallestSize);

@@ -45,10 +45,15 @@ WorkspaceSwitcher::WorkspaceSwitcher(AppModel *model, MainNavigation *nav, QWidg
     connect(m_menu, &QMenu::aboutToShow, this, &WorkspaceSwitcher::rebuildMenu);
     if (m_model)
         connect(m_model->settings(), &AppSettings::workspaceRevisionChanged, this, [this] {
-            rebuildMenu();
+            m_menuCurrent = false;
             update();
         });
-    rebuildMenu();
+}
+
+QMenu *WorkspaceSwitcher::workspaceMenu() {
+    if (!m_menuCurrent)
+        rebuildMenu();
+    return m_menu;
 }
 
 QSize WorkspaceSwitcher::sizeHint() const { return {186, 40}; }
@@ -62,6 +67,7 @@ QString WorkspaceSwitcher::accountLine() const {
 QString WorkspaceSwitcher::badgeText() const { return firstCharacter(LocalWorkspaces::active().name).toUpper(); }
 
 void WorkspaceSwitcher::rebuildMenu() {
+    m_menuCurrent = true;
     m_menu->clear();
     const LocalWorkspace active = LocalWorkspaces::active();
     for (const LocalWorkspace &entry : LocalWorkspaces::all()) {

@@ -13,7 +13,8 @@ namespace doduvadiv::app {
 
 // The sidebar control that shows the active local workspace and opens a menu
 // to switch to another one, add one or rename the active one. Reads the list
-// afresh whenever the model's workspace revision moves. A refused switch is
+// afresh whenever the model's workspace revision moves; the menu is built
+// when it opens or is asked for, not with the window. A refused switch is
 // shown in an alert. Main thread.
 class WorkspaceSwitcher : public QAbstractButton {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     WorkspaceSwitcher(AppModel *model, MainNavigation *nav, QWidget *parent = nullptr);
 
     // The menu's entries as shown (tests drive them).
-    QMenu *workspaceMenu() const { return m_menu; }
+    QMenu *workspaceMenu();
     // The message of the last refused switch, while its alert is up.
     const std::optional<QString> &problem() const { return m_problem; }
     // The line under the workspace's name.
@@ -50,6 +51,7 @@ private:
     QPointer<AppModel> m_model;
     QPointer<MainNavigation> m_nav;
     QMenu *m_menu = nullptr;
+    bool m_menuCurrent = false; // built since the list last changed
     std::optional<QString> m_problem;
 };
 
