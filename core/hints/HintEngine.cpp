@@ -52,14 +52,18 @@ void HintEngine::recallHints(const std::vector<Hint> &shown) { m_terms->recall(s
 
 void HintEngine::ingest(TranscriptSegment segment) {
     const QString text = Text::trimmed(segment.text);
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        m_terms->utteranceEnded();
         return;
+    }
     const double now = segment.time;
     m_shared.segments.append(TranscriptSegment{text, now});
     m_terms->segmentAdded(now);
     if (m_shared.config.answerMode)
         m_questions->consider(text, now);
 }
+
+void HintEngine::hear(TranscriptSegment tentative) { m_terms->partialHeard(tentative.text, tentative.time); }
 
 void HintEngine::setPersonal(bool personal, bool workspaceLookups, bool answerMode, ContextLookup contextLookup,
                              ContextLookup ownContext) {

@@ -54,7 +54,13 @@ public:
     // The hints a continued meeting showed before this engine began: their
     // terms are neither spotted nor hinted from the pack again.
     void recallHints(const std::vector<Hint> &shown);
+    // A final text of an utterance. An empty one ends the utterance without
+    // text (its tentative hint is withdrawn).
     void ingest(TranscriptSegment segment);
+    // A tentative text of the utterance under way: a glossary term certain in
+    // it is shown at once and settled by the final text. Questions wait for
+    // the final text: a question needs its whole sentence.
+    void hear(TranscriptSegment tentative);
     void setPersonal(bool personal, bool workspaceLookups, bool answerMode, ContextLookup contextLookup,
                      ContextLookup ownContext);
     void userSpoke(double time, int words);

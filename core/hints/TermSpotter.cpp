@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+
 namespace doduvadiv {
 
 using ModelReplies::limit;
@@ -46,7 +48,9 @@ void TermSpotter::packChanged() { rebuildGlossaryPatterns(); }
 void TermSpotter::segmentAdded(double now) {
     const QString &text = m_shared.segments.at(m_shared.segments.size() - 1).text;
     m_unspentWords += spaceSeparatedWords(text);
-    instantHint(text, now);
+    // The utterance's tentative hint, confirmed, is its instant hint.
+    if (!settleTentative(text.toLower()))
+        instantHint(text, now);
     if (shouldSpot(now))
         startSpot(now);
 }
@@ -240,40 +244,103 @@ void TermSpotter::rebuildGlossaryPatterns() {
     }
 }
 
-void TermSpotter::instantHint(const QString &text, double now) {
+bool TermSpotter::instantHintsOn() const {
+    return !m_shared.pack->glossary.empty() && m_shared.config.policy.threshold <= instantUnfamiliarity;
+}
+
+std::vector<TermSpotter::GlossaryHit> TermSpotter::glossaryHits(const QString &lowered, bool firstOnly) const {
+    std::vector<GlossaryHit> hits;
+    QSet<QString> keys;
     const ContextPack &pack = *m_shared.pack;
-    if (pack.glossary.empty())
-        return;
-    const QString lowered = text.toLower();
     for (size_t i = 0; i < pack.glossary.size(); ++i) {
-        const GlossaryEntry &entry = pack.glossary[i];
         const auto &pattern = m_glossaryPatterns[i];
         if (!pattern)
             continue; // known to the user, or too short
         // A plain search first: most segments hold none of the terms.
         if (!lowered.contains(pattern->lowered))
             continue;
-        if (m_hinted.contains(pattern->key) || m_shared.profile.knows(entry.term))
+        if (keys.contains(pattern->key) || m_hinted.contains(pattern->key) || m_shared.profile.knows(pack.glossary[i].term))
             continue;
-        if (!pattern->regex.match(lowered).hasMatch())
+        const QRegularExpressionMatch match = pattern->regex.match(lowered);
+        if (!match.hasMatch())
             continue;
-        if (m_shared.config.policy.threshold > instantUnfamiliarity)
-            return;
-        Hint hint;
-        hint.id = JSON::newUUID();
-        hint.term = entry.term;
-        hint.explanation = entry.meaning;
-        hint.unfamiliarity = instantUnfamiliarity;
-        hint.reason = QStringLiteral("In your meeting notes");
-        hint.source = entry.source ? entry.source : std::optional<QString>(QStringLiteral("Workspace"));
-        hint.status = Hint::Status::Ready;
-        hint.time = now;
-        remember(hint);
-        m_lastHintTime = now;
-        m_shared.yield(HintEvent::makeHint(hint));
+        hits.push_back({i, match.capturedEnd()});
+        if (firstOnly)
+            break;
+        keys.insert(pattern->key);
+    }
+    return hits;
+}
+
+Hint TermSpotter::instantHintFor(size_t entry, double now) const {
+    const GlossaryEntry &e = m_shared.pack->glossary[entry];
+    Hint hint;
+    hint.id = JSON::newUUID();
+    hint.term = e.term;
+    hint.explanation = e.meaning;
+    hint.unfamiliarity = instantUnfamiliarity;
+    hint.reason = QStringLiteral("In your meeting notes");
+    hint.source = e.source ? e.source : std::optional<QString>(QStringLiteral("Workspace"));
+    hint.status = Hint::Status::Ready;
+    hint.time = now;
+    return hint;
+}
+
+void TermSpotter::instantHint(const QString &text, double now) {
+    if (!instantHintsOn())
+        return;
+    const std::vector<GlossaryHit> hits = glossaryHits(text.toLower(), true);
+    if (hits.empty())
+        return;
+    const Hint hint = instantHintFor(hits.front().entry, now);
+    remember(hint);
+    m_lastHintTime = now;
+    m_shared.yield(HintEvent::makeHint(hint));
+}
+
+// ---- tentative hints ---------------------------------------------------
+
+void TermSpotter::partialHeard(const QString &text, double now) {
+    if (m_tentative || !instantHintsOn())
+        return;
+    const QString lowered = text.toLower();
+    const std::vector<GlossaryHit> hits = glossaryHits(lowered, false);
+    QList<PartialTerms::Found> found;
+    for (const GlossaryHit &hit : hits) {
+        const bool wordAfter = std::any_of(lowered.cbegin() + hit.end, lowered.cend(),
+                                           [](QChar c) { return c.isLetterOrNumber(); });
+        found.append({m_glossaryPatterns[hit.entry]->key, wordAfter});
+    }
+    const QList<QString> certain = m_partials.partial(found);
+    for (const GlossaryHit &hit : hits) {
+        const GlossaryPattern &pattern = *m_glossaryPatterns[hit.entry];
+        if (!certain.contains(pattern.key))
+            continue;
+        m_tentative = Tentative{instantHintFor(hit.entry, now), pattern.regex};
+        m_shared.yield(HintEvent::makeTentative(m_tentative->hint));
         return;
     }
 }
+
+bool TermSpotter::settleTentative(const QString &lowered) {
+    m_partials.utteranceEnded();
+    if (!m_tentative)
+        return false;
+    const Tentative tentative = std::move(*m_tentative);
+    m_tentative.reset();
+    // Only a term the final text holds counts as hinted: a withdrawn one may be
+    // shown later, when it is really said.
+    if (!tentative.regex.match(lowered).hasMatch()) {
+        m_shared.yield(HintEvent::makeWithdrawn(tentative.hint));
+        return false;
+    }
+    remember(tentative.hint);
+    m_lastHintTime = tentative.hint.time;
+    m_shared.yield(HintEvent::makeConfirmed(tentative.hint));
+    return true;
+}
+
+void TermSpotter::utteranceEnded() { settleTentative(QString()); }
 
 // ---- look-ups ----------------------------------------------------------
 

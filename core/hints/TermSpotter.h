@@ -2,6 +2,7 @@
 
 #include "hints/HintEngineShared.h"
 #include "hints/HintPolicy.h"
+#include "hints/PartialTerms.h"
 #include "base/TaskHandle.h"
 #include "records/Hint.h"
 #include "records/TermCandidate.h"
@@ -48,6 +49,13 @@ public:
     // The newest segment of the shared list, trimmed: may show an instant
     // hint, may start a spot.
     void segmentAdded(double now);
+    // A tentative text of the utterance under way: a glossary term certain in
+    // it is shown at once as a tentative hint, at most one per utterance (as
+    // a final text gives at most one instant hint). The utterance's final
+    // text (segmentAdded) confirms it or withdraws it.
+    void partialHeard(const QString &text, double now);
+    // The utterance ended without a final text: its tentative hint is withdrawn.
+    void utteranceEnded();
     // Waits for the running spot, spots what is left, then waits for look-ups.
     QCoro::Task<void> flush();
     // Cancels the spot and every look-up.
@@ -74,7 +82,20 @@ private:
     void spotDone(double now);
     void handle(const std::vector<TermCandidate> &candidates, const QString &context, double now);
     void rebuildGlossaryPatterns();
+    // Glossary entries that may give an instant hint and that the lower-cased
+    // text names, in the pack's order, one per term key; the first only when
+    // `firstOnly`. `end` is where the match ends in the text.
+    struct GlossaryHit {
+        size_t entry;
+        qsizetype end;
+    };
+    std::vector<GlossaryHit> glossaryHits(const QString &lowered, bool firstOnly) const;
+    bool instantHintsOn() const;
+    Hint instantHintFor(size_t entry, double now) const;
     void instantHint(const QString &text, double now);
+    // Confirms or withdraws the tentative hint by the utterance's final text;
+    // whether it was confirmed.
+    bool settleTentative(const QString &lowered);
     void startLookup(Hint hint, QString context, bool companySpecific);
     QCoro::Task<void> lookupTask(Hint hint, QString prompt, bool companySpecific, CancelToken token);
     void finishLookup(const Hint &hint);
@@ -102,6 +123,14 @@ private:
         QRegularExpression regex;
     };
     std::vector<std::optional<GlossaryPattern>> m_glossaryPatterns;
+    // The utterance under way: which terms its tentative texts made certain,
+    // and the hint shown for one (not yet among the hinted).
+    PartialTerms m_partials;
+    struct Tentative {
+        Hint hint;
+        QRegularExpression regex;
+    };
+    std::optional<Tentative> m_tentative;
 };
 
 } // namespace doduvadiv

@@ -81,6 +81,8 @@ struct EngineRig {
         case K::Hint: return QStringLiteral("hint ") + hintText(*e.hint());
         case K::Updated: return QStringLiteral("updated ") + hintText(*e.hint());
         case K::Withdrawn: return QStringLiteral("withdrawn ") + hintText(*e.hint());
+        case K::Tentative: return QStringLiteral("tentative ") + hintText(*e.hint());
+        case K::Confirmed: return QStringLiteral("confirmed ") + hintText(*e.hint());
         case K::Answer: return QStringLiteral("answer ") + e.answer()->question;
         case K::AnswerForYou: return QStringLiteral("forYou");
         case K::AnswerUpdated: return QStringLiteral("answerUpdated ") + answerText(*e.answer());

@@ -447,6 +447,88 @@ private Q_SLOTS:
         QVERIFY(rig.script().fastPrompts[0].contains(QStringLiteral("Kubernetes"))); // listed as already hinted
     }
 
+    // ---- tentative hints ----
+
+    // "p …" a tentative text, "f …" the final text of the utterance (an empty
+    // one ends it without text). The glossary knows Kafka and Zanzibar.
+    void tentativeHints_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("certain, then confirmed: one card")
+            << QStringList{"p we use kafka", "p we use kafka for", "f we use kafka for logs"}
+            << QStringList{"tentative Kafka(ready,75)", "confirmed Kafka(ready,75)"};
+        QTest::newRow("certain, then withdrawn by the final text")
+            << QStringList{"p the kafka", "p the kafka said", "f the calf car said"}
+            << QStringList{"tentative Kafka(ready,75)", "withdrawn Kafka(ready,75)"};
+        QTest::newRow("in one tentative text only: the final text decides")
+            << QStringList{"p we use kafka", "p we use calf car", "f we use kafka"}
+            << QStringList{"hint Kafka(ready,75)"};
+        QTest::newRow("flips between two terms: the steady one shows")
+            << QStringList{"p ship kafka", "p ship zanzibar", "p ship zanzibar now", "f ship zanzibar now"}
+            << QStringList{"tentative Zanzibar(ready,75)", "confirmed Zanzibar(ready,75)"};
+        QTest::newRow("flips after it showed: withdrawn, the final's term shows")
+            << QStringList{"p ship kafka", "p ship kafka now", "p ship zanzibar now", "f ship zanzibar now"}
+            << QStringList{"tentative Kafka(ready,75)", "withdrawn Kafka(ready,75)", "hint Zanzibar(ready,75)"};
+        QTest::newRow("one tentative card per utterance, confirmed: no second card")
+            << QStringList{"p kafka", "p kafka and", "p kafka and zanzibar", "p kafka and zanzibar too",
+                           "f kafka and zanzibar too"}
+            << QStringList{"tentative Kafka(ready,75)", "confirmed Kafka(ready,75)"};
+        QTest::newRow("an utterance that ends without text withdraws it")
+            << QStringList{"p kafka", "p kafka um", "f "}
+            << QStringList{"tentative Kafka(ready,75)", "withdrawn Kafka(ready,75)"};
+        QTest::newRow("withdrawn, then really said: shown")
+            << QStringList{"p kafka", "p kafka is", "f calf car is", "f so kafka it is"}
+            << QStringList{"tentative Kafka(ready,75)", "withdrawn Kafka(ready,75)", "hint Kafka(ready,75)"};
+        QTest::newRow("confirmed, then said again: not repeated")
+            << QStringList{"p kafka", "p kafka is", "f kafka is", "p kafka again", "p kafka again now",
+                           "f kafka again now"}
+            << QStringList{"tentative Kafka(ready,75)", "confirmed Kafka(ready,75)"};
+    }
+    void tentativeHints() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        EngineRig rig(EngineRig::questionConfig(),
+                      glossaryPack({entry(QStringLiteral("Kafka")), entry(QStringLiteral("Zanzibar"))}));
+        double time = 0;
+        for (const QString &step : steps) {
+            time += 0.3;
+            const TranscriptSegment segment{step.mid(2), time};
+            if (step.startsWith(QLatin1Char('p')))
+                rig.engine->hear(segment);
+            else
+                rig.engine->ingest(segment);
+        }
+        QCOMPARE(rig.log(), expected);
+        // A hint keeps its id from tentative to confirmed or withdrawn.
+        for (qsizetype i = 1; i < rig.events.size(); ++i)
+            if (rig.events[i].kind != HintEvent::Kind::Hint)
+                QCOMPARE(rig.events[i].hint()->id, rig.events[0].hint()->id);
+        // Only a hint the final text holds counts as shown.
+        const bool kept = expected.last().startsWith(QStringLiteral("confirmed")) ||
+                          expected.last().startsWith(QStringLiteral("hint"));
+        QCOMPARE(HintEngineTestSeam::terms(*rig.engine).shownTerms().size(), kept ? 1 : 0);
+    }
+
+    // Tentative texts give no hints the final text would not give, and never
+    // reach the question side: a question needs its whole sentence.
+    void tentativeTextsFollowTheInstantRules() {
+        auto config = EngineRig::questionConfig();
+        config.policy.threshold = 80;
+        EngineRig strict(config, glossaryPack({entry(QStringLiteral("Kafka"))}));
+        EngineRig knows(EngineRig::questionConfig(), glossaryPack({entry(QStringLiteral("Kafka"), true)}));
+        for (EngineRig *rig : {&strict, &knows}) {
+            rig->engine->hear({QStringLiteral("what is kafka"), 1});
+            rig->engine->hear({QStringLiteral("what is kafka for"), 2});
+        }
+        QVERIFY(strict.events.isEmpty());
+        QVERIFY(knows.events.isEmpty());
+        EngineRig rig(EngineRig::questionConfig(), glossaryPack({}));
+        rig.engine->hear({QStringLiteral("could you tell us when the release ships"), 1});
+        rig.engine->hear({QStringLiteral("could you tell us when the release ships?"), 2});
+        rig.spin();
+        QVERIFY(rig.script().fastPrompts.isEmpty());
+    }
+
     // ---- context, personal use, known terms, finishing ----
 
     void contextLoadedStatus() {

@@ -5,6 +5,8 @@ namespace doduvadiv {
 HintListModel::HintListModel(LiveMeeting *meeting) : LiveMeetingRows(meeting, LiveMeeting::Rows::Hints) { load(); }
 
 QVariant HintListModel::rowData(int row, int role) const {
+    if (role == tentativeRole)
+        return meeting()->isTentative(hint(row).id);
     return role == Qt::DisplayRole ? QVariant(hint(row).term) : QVariant();
 }
 

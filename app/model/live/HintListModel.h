@@ -9,6 +9,9 @@ namespace doduvadiv {
 class HintListModel : public LiveMeetingRows {
     Q_OBJECT
 public:
+    // Whether the hint awaits its utterance's final text (bool).
+    static constexpr int tentativeRole = FirstSubclassRole;
+
     explicit HintListModel(LiveMeeting *meeting);
     // The hint of a row the model holds.
     const Hint &hint(int row) const { return meeting()->panelHints()[size_t(row)]; }

@@ -5,6 +5,7 @@
 #include "model/live/HintListModel.h"
 #include "model/live/LiveChatModel.h"
 #include "model/live/TranscriptModel.h"
+#include "model/kit/Counted.h"
 #include "model/settings/AppSettings.h"
 #include "model/agent/AgentSetup.h"
 #include "model/meetings/TranscriptCleanup.h"
@@ -87,7 +88,18 @@ LiveSettings LiveMeeting::settings() const {
 const std::vector<Correction> &LiveMeeting::corrections() const { return m_n.workspace.data->corrections(); }
 
 void LiveMeeting::keepInProgressCopy() {
-    m_n.crashCopy->keepInProgressCopy(m_current ? &*m_current : nullptr, m_isLive, m_saveSession);
+    if (!m_current || m_tentative.isEmpty()) {
+        m_n.crashCopy->keepInProgressCopy(m_current ? &*m_current : nullptr, m_isLive, m_saveSession);
+        return;
+    }
+    // A tentative hint may yet be withdrawn: a recovered meeting never holds one.
+    MeetingRecord kept = *m_current;
+    dropTentative(kept);
+    m_n.crashCopy->keepInProgressCopy(&kept, m_isLive, m_saveSession);
+}
+
+void LiveMeeting::dropTentative(MeetingRecord &record) const {
+    std::erase_if(record.hints, [&](const Hint &h) { return m_tentative.contains(h.id); });
 }
 
 // ---- observable state
@@ -109,6 +121,10 @@ void LiveMeeting::setCaption(const QString &caption) {
 void LiveMeeting::setCurrent(std::optional<MeetingRecord> record) {
     if (m_current == record)
         return;
+    if (!record || !m_current || record->id != m_current->id) {
+        m_tentative.clear();
+        m_partialStart = -1;
+    }
     m_current = std::move(record);
     // The lists first: whoever reads them on the record's signal finds them current.
     for (Rows list : {Rows::Lines, Rows::Hints, Rows::Answers})
@@ -238,6 +254,7 @@ AnswerListModel *LiveMeeting::answerModel() { return made(m_answerModel, this); 
 LiveChatModel *LiveMeeting::chatModel() { return made(m_chatModel, this); }
 
 void LiveMeeting::removeHint(const QString &id) {
+    m_tentative.remove(id);
     if (!m_current || std::erase_if(m_current->hints, [&](const Hint &h) { return h.id == id; }) == 0)
         return;
     Q_EMIT rowRemoved(Rows::Hints, id);
@@ -624,23 +641,32 @@ void LiveMeeting::playAnswer(const SuggestedAnswer &answer) {
 void LiveMeeting::handle(const LiveTranscriber::Update &update) {
     if (!m_current)
         return;
+    const QDateTime t = now();
+    const double time = secondsBetween(m_current->startedAt, t);
     if (!update.isFinal()) {
         setCaption(update.text);
-        setLastSpeechAt(now());
+        setLastSpeechAt(t);
+        if (!m_engine)
+            return;
+        // Tentative texts of a new utterance: the one before ended without a final text.
+        if (update.start >= 0 && m_partialStart >= 0 && update.start != m_partialStart)
+            m_engine->ingest(TranscriptSegment{QString(), time});
+        m_partialStart = update.start;
+        m_engine->hear(TranscriptSegment{Correction::apply(corrections(), update.text), time});
         return;
     }
-    const QDateTime t = now();
+    m_partialStart = -1;
     setCaption(QString());
     setLastSpeechAt(t);
     const QString text = Correction::apply(corrections(), update.text);
-    const double time = secondsBetween(m_current->startedAt, t);
     // A line tells only the transcript's rows: re-reading the record per line costs the panel too much.
     m_current->transcript.push_back(MeetingRecord::Line{time, text, {}, {}});
     Q_EMIT rowInserted(Rows::Lines, int(m_current->transcript.size()) - 1);
     log(QStringLiteral("heard: ") + text);
-    keepInProgressCopy();
+    // The engine first: the copy then holds the line's hint, and no tentative one it settled.
     if (m_engine)
         m_engine->ingest(TranscriptSegment{text, time});
+    keepInProgressCopy();
 }
 
 void LiveMeeting::replayLine(const TranscriptSegment &segment) {
@@ -730,18 +756,37 @@ void LiveMeeting::updateLatestRecord(Rows list, const QString &id,
     }
 }
 
+void LiveMeeting::hintShown(const Hint &h) {
+    log(QStringLiteral("hint: %1 [%2] %3").arg(h.term, QString::number(h.unfamiliarity), h.explanation));
+    if (m_current)
+        Q_EMIT hintAdded(h.id, m_current->id);
+}
+
 void LiveMeeting::apply(const HintEvent &event) {
     switch (event.kind) {
-    case HintEvent::Kind::Hint: {
+    case HintEvent::Kind::Hint:
+    case HintEvent::Kind::Tentative: {
         const Hint &h = *event.hint();
+        const bool tentative = event.kind == HintEvent::Kind::Tentative;
         if (m_current) {
+            if (tentative)
+                m_tentative.insert(h.id);
             m_current->hints.insert(m_current->hints.begin(), h);
             Q_EMIT rowInserted(Rows::Hints, 0);
             Q_EMIT currentChanged();
         }
-        log(QStringLiteral("hint: %1 [%2] %3").arg(h.term, QString::number(h.unfamiliarity), h.explanation));
-        if (m_current)
-            Q_EMIT hintAdded(h.id, m_current->id);
+        // A tentative hint is logged and researched once the final text confirms it.
+        if (!tentative)
+            hintShown(h);
+        break;
+    }
+    case HintEvent::Kind::Confirmed: {
+        const Hint &h = *event.hint();
+        if (!m_current || !m_tentative.remove(h.id))
+            break; // the meeting ended, or the hint was removed meanwhile
+        // The card stays as it is: only the model's tentative mark changes.
+        Q_EMIT rowChanged(Rows::Hints, h.id);
+        hintShown(h);
         break;
     }
     case HintEvent::Kind::Updated: {
@@ -761,8 +806,11 @@ void LiveMeeting::apply(const HintEvent &event) {
     }
     case HintEvent::Kind::Withdrawn: {
         const Hint &h = *event.hint();
+        const bool tentative = m_tentative.contains(h.id);
         removeHint(h.id);
-        log(QStringLiteral("withdrawn (mishearing): ") + h.term);
+        // A tentative hint was never counted as shown: it is not logged.
+        if (!tentative)
+            log(QStringLiteral("withdrawn (mishearing): ") + h.term);
         break;
     }
     case HintEvent::Kind::Answer: {
@@ -946,6 +994,8 @@ void LiveMeeting::stop(const QString &reason, bool interrupted, bool recap) {
     if (!m_current)
         return;
     MeetingRecord record = *m_current;
+    // A hint whose final text never came is not kept.
+    dropTentative(record);
     std::shared_ptr<AudioSource> capture = std::move(m_capture);
     std::shared_ptr<LiveTranscriber> transcriber = std::move(m_transcriber);
     EnginePtr engine = std::move(m_engine);
@@ -993,7 +1043,8 @@ void LiveMeeting::stop(const QString &reason, bool interrupted, bool recap) {
             // The crash copy goes only once the meeting is safely stored.
             if (m_n.workspace.meetings->upsert(record))
                 m_n.crashCopy->removeInProgressCopy();
-            setStatus(tr("Saved “%1” · %2 hints").arg(record.displayTitle(), QString::number(record.hints.size())));
+            setStatus(tr("Saved “%1” · %2")
+                          .arg(record.displayTitle(), counted(qint64(record.hints.size()), u"hint", u"hints")));
             m_n.panel->hide(m_n.timing.hideAfterSaved);
             if (recap) {
                 Q_EMIT summarizeWanted(record.id);

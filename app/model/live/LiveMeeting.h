@@ -225,6 +225,9 @@ public:
     LiveChatModel *chatModel();
     // A known term's hint leaves the meeting under way.
     void removeHint(const QString &id);
+    // Whether a hint of the meeting under way came from a tentative text and
+    // awaits its final text: it is shown, but neither stored nor counted.
+    bool isTentative(const QString &id) const { return m_tentative.contains(id); }
     // A dismissed answer leaves the meeting under way and the ended one.
     void removeAnswer(const QString &id);
     // Changes a hint of the meeting with that id, under way or just ended.
@@ -274,6 +277,9 @@ private:
     LiveSettings settings() const;
     const std::vector<Correction> &corrections() const;
     void keepInProgressCopy();
+    void dropTentative(MeetingRecord &record) const;
+    // A hint counts as shown: logged, and researched ahead.
+    void hintShown(const Hint &hint);
     void setCurrent(std::optional<MeetingRecord> record);
     void setLastEnded(std::optional<MeetingRecord> record);
     void setCaption(const QString &caption);
@@ -317,6 +323,10 @@ private:
     QDateTime m_lastSpeechAt;
     bool m_saveSession = true;
     QSet<QString> m_answersShowing;
+    // Hints of the meeting under way that await their utterance's final text,
+    // and the start of the utterance whose tentative texts came last (-1: none).
+    QSet<QString> m_tentative;
+    double m_partialStart = -1;
     // Engines of ended meetings still delivering what they reported before the end.
     std::vector<EnginePtr> m_finishing;
     // Made on first use; children of this object.

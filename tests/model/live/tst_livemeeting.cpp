@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 #include "support/LiveRig.h"
+#include "model/live/HintListModel.h"
 
 #include <QSignalSpy>
 
@@ -28,6 +29,26 @@ SuggestedAnswer answer(QString id, SuggestedAnswer::Status status, QString opene
 }
 
 GlossaryEntry term(QString t) { return GlossaryEntry(std::move(t), QStringLiteral("m"), std::nullopt, false); }
+
+// A tentative text of the utterance that began at `start`.
+LiveTranscriber::Update partial(const QString &text, double start) {
+    LiveTranscriber::Update u = LiveTranscriber::Update::makeVolatile(text);
+    u.start = start;
+    return u;
+}
+
+// The hints of the crash copy.
+QStringList copiedHints(const LiveRig &rig) {
+    rig.model->crashCopy().waitForWrites();
+    QFile file(rig.model->crashCopy().path());
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("no copy")};
+    QStringList terms;
+    if (const std::optional<MeetingRecord> copy = MeetingStore::decode(file.readAll()))
+        for (const Hint &h : copy->hints)
+            terms.append(h.term);
+    return terms;
+}
 } // namespace
 
 class TestLiveMeeting : public QObject {
@@ -385,6 +406,103 @@ private Q_SLOTS:
         QVERIFY(rig.logged(QStringLiteral("skipped: small talk")));
     }
 
+    // Tentative texts through the real engine: a term certain in them shows its
+    // card at once, marked tentative; the final text keeps it (the same card)
+    // or withdraws it (removed as the panel removes any card, never stored,
+    // logged or counted). "p" a tentative text, "n" the first of a new utterance,
+    // "f" a final text; "cards" the panel's terms after each step, "*" marks
+    // a tentative one.
+    void tentativeCardsSettleOnTheFinalText_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("the final text holds the term")
+            << QStringList{"p we use kafka", "p we use kafka for", "f we use kafka for logs"}
+            << QStringList{"", "Kafka*", "Kafka"} << QStringList{"Kafka"};
+        QTest::newRow("the final text lacks it")
+            << QStringList{"p we use kafka", "p we use kafka for", "f we use calf car for logs"}
+            << QStringList{"", "Kafka*", ""} << QStringList{};
+        QTest::newRow("flips between two terms")
+            << QStringList{"p ship kafka", "p ship kafka now", "p ship zanzibar now", "f ship zanzibar now"}
+            << QStringList{"", "Kafka*", "Kafka*", "Zanzibar"} << QStringList{"Zanzibar"};
+        QTest::newRow("a new utterance before any final text")
+            << QStringList{"p kafka", "p kafka is", "n so", "p so zanzibar", "p so zanzibar is", "f so zanzibar is"}
+            << QStringList{"", "Kafka*", "", "", "Zanzibar*", "Zanzibar"} << QStringList{"Zanzibar"};
+        QTest::newRow("withdrawn, then really said")
+            << QStringList{"p kafka", "p kafka is", "f calf car is", "f kafka it is"}
+            << QStringList{"", "Kafka*", "", "Kafka"} << QStringList{"Kafka"};
+        QTest::newRow("the meeting ends before the final text")
+            << QStringList{"p kafka", "p kafka is"} << QStringList{"", "Kafka*"} << QStringList{};
+    }
+    void tentativeCardsSettleOnTheFinalText() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, cards);
+        QFETCH(QStringList, stored);
+        LiveRig rig;
+        rig.live->begin(QStringLiteral("manual"), false, false);
+        ContextPack pack;
+        pack.glossary = {term(QStringLiteral("Kafka")), term(QStringLiteral("Zanzibar"))};
+        rig.live->useContextPack(pack);
+        HintListModel *model = rig.live->hintModel();
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        double start = 0;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString &step = steps[i];
+            rig.clock->advance(0.3);
+            if (step.startsWith(QLatin1Char('n')))
+                start += 5;
+            if (step.startsWith(QLatin1Char('f')))
+                rig.finalLine(step.mid(2));
+            else
+                rig.live->handle(partial(step.mid(2), start));
+            QStringList shown;
+            for (int row = 0; row < model->rowCount(); ++row)
+                shown.append(model->index(row).data().toString() +
+                             (model->index(row).data(HintListModel::tentativeRole).toBool() ? "*" : ""));
+            QCOMPARE(shown.join(QLatin1Char(',')), cards[i]);
+            // The crash copy never holds a card that may yet be withdrawn.
+            for (const QString &copied : copiedHints(rig))
+                QVERIFY2(copied == QLatin1String("no copy") || stored.contains(copied), qPrintable(copied));
+        }
+        // Cards come and go row by row; a confirmed card is neither removed
+        // nor added again.
+        int added = 0, gone = 0;
+        QSet<QString> before;
+        for (const QString &step : cards) {
+            QSet<QString> now;
+            for (const QString &card : step.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                now.insert(QString(card).remove(QLatin1Char('*')));
+            added += int((now - before).size());
+            gone += int((before - now).size());
+            before = now;
+        }
+        QCOMPARE(inserted.size(), added);
+        QCOMPARE(removed.size(), gone);
+        QCOMPARE(reset.size(), 0);
+        // Logged and researched only once kept.
+        QCOMPARE(rig.logLines().filter(QStringLiteral("hint: ")).size(), stored.size());
+        QCOMPARE(rig.researched.size(), stored.size());
+        QVERIFY(rig.logLines().filter(QStringLiteral("withdrawn")).isEmpty());
+
+        rig.live->stop(QStringLiteral("Stopped manually"), false, false);
+        QCOMPARE(rig.event(QStringLiteral("meeting_ended")).value("hints_shown").toLongLong(), qint64(stored.size()));
+        if (!steps.join(QLatin1Char('|')).contains(QLatin1String("f "))) {
+            QVERIFY(rig.meetings().empty()); // nothing was heard
+            return;
+        }
+        const MeetingRecord saved = rig.meetings().front();
+        QStringList terms;
+        for (const Hint &h : saved.hints)
+            terms.append(h.term);
+        QCOMPARE(terms, stored);
+        QCOMPARE(rig.live->status(), QStringLiteral("Saved “%1” · %2 hint%3")
+                                         .arg(saved.displayTitle())
+                                         .arg(stored.size())
+                                         .arg(stored.size() == 1 ? "" : "s"));
+    }
+
     void lateEventsReachTheStoredMeeting() {
         LiveRig rig;
         rig.live->begin(QStringLiteral("manual"), false, false);
@@ -494,7 +612,7 @@ private Q_SLOTS:
             QVERIFY(!rig.copyKept());
             return;
         }
-        QCOMPARE(rig.live->status(), QStringLiteral("Saved “Planning” · 1 hints"));
+        QCOMPARE(rig.live->status(), QStringLiteral("Saved “Planning” · 1 hint"));
         QCOMPARE(rig.recorder->calls.filter(QStringLiteral("panel.hide")), QStringList{QStringLiteral("panel.hide 45")});
         const MeetingRecord &ended_ = *rig.live->lastEnded();
         QCOMPARE(ended_.title, QStringLiteral("Planning"));
@@ -538,7 +656,7 @@ private Q_SLOTS:
         QVERIFY(rig.logged(QStringLiteral("updated: ") + text + QStringLiteral(" [80] ") + text + QStringLiteral(" (") +
                            text + QStringLiteral(")")));
         rig.live->stop(QStringLiteral("Stopped manually"), false, true);
-        QCOMPARE(rig.live->status(), QStringLiteral("Saved “") + text + QStringLiteral("” · 1 hints"));
+        QCOMPARE(rig.live->status(), QStringLiteral("Saved “") + text + QStringLiteral("” · 1 hint"));
     }
 
     void everyStopLeavesTheNextMeetingSaved() {
