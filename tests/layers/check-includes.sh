@@ -91,7 +91,7 @@ declare -A modelAllowed=(
   [glossary]="kit meetings workspace"
   [calendar]="kit meetings settings sources workspace"
   [agent]="meetings memory settings sources workspace"
-  [accounts]="meetings workspace"
+  [accounts]="kit meetings workspace"
   [recipes]="accounts kit settings workspace"
   [people]="agent calendar glossary kit meetings memory settings workspace"
   # The activities over them.
@@ -102,7 +102,7 @@ declare -A modelAllowed=(
   [recap]="kit live meetings memory settings workspace"
   [prep]="agent briefings calendar kit live meetings settings workspace"
   [review]="agent ask kit live meetings memory settings workspace"
-  [sync]="settings"
+  [sync]="kit settings"
   # The pages that read several.
   [home]="kit meetings navigation tasks"
   [firstrun]="ask calendar live meetings people settings sources workspace"
