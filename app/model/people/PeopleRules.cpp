@@ -1,6 +1,7 @@
 #include "model/people/PeopleRules.h"
 
 #include "model/glossary/GlossaryRules.h"
+#include "model/kit/Counted.h"
 
 #include "base/Text.h"
 #include "memory/PeopleIndex.h"
@@ -69,8 +70,7 @@ std::vector<Person> withChart(std::vector<Person> met, const OrgChart &chart, co
 }
 
 QString meetingsTogether(qsizetype count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" meeting") : QStringLiteral(" meetings")) +
-           QStringLiteral(" together");
+    return counted(count, u"meeting", u"meetings") + QStringLiteral(" together");
 }
 
 QString subtitle(const Person &person, const std::optional<PersonNote> &note, const std::optional<OrgChart> &chart) {
@@ -150,8 +150,7 @@ QString owedLine(const Person &person) {
     const qsizetype n = person.openTaskIDs.size();
     if (n == 0)
         return QString();
-    return QStringLiteral("You owe ") + person.firstName() + QLatin1Char(' ') + QString::number(n) +
-           (n == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
+    return QStringLiteral("You owe ") + person.firstName() + QLatin1Char(' ') + counted(n, u"task", u"tasks");
 }
 
 } // namespace doduvadiv::PeopleRules

@@ -1,5 +1,7 @@
 #include "model/team/TeamPageRules.h"
 
+#include "model/kit/Counted.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QTextBoundaryFinder>
@@ -42,9 +44,7 @@ double hue(const QString &name) {
     return double(r < 0 ? -r : r) / 360.0;
 }
 
-QString counted(qint64 n, const QString &one, const QString &many) {
-    return QString::number(n) + u' ' + (n == 1 ? one : many);
-}
+QString counted(qint64 n, const QString &one, const QString &many) { return doduvadiv::counted(n, one, many); }
 
 QString pulseLine(qint64 members, const TeamActivity::Pulse &pulse, qint64 terms) {
     QStringList parts{counted(members, pageText("member"), pageText("members")),

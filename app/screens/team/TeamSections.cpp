@@ -689,7 +689,7 @@ void GlossarySection::refresh() {
         chip->show();
     }
     m_header->setTrailing(terms.empty() ? std::nullopt
-                                        : std::optional(QString::number(terms.size()) + tr(" terms")));
+                                        : std::optional(counted(qint64(terms.size()), tr("term"), tr("terms"))));
     m_empty->setVisible(terms.empty());
     m_chips->setVisible(!terms.empty());
 }
