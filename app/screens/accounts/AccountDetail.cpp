@@ -6,6 +6,7 @@
 #include "screens/accounts/RhythmStrip.h"
 #include "screens/accounts/RowHoverStyle.h"
 #include "screens/accounts/SampleAccountsBanner.h"
+#include "screens/accounts/TileRow.h"
 
 #include "model/AppModel.h"
 #include "model/accounts/AccountLook.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace doduvadiv::app {
@@ -250,7 +252,8 @@ AccountDetail::AccountDetail(AppModel &model, Company company, std::function<voi
     });
     column->addWidget(m_back, 0, Qt::AlignLeft);
 
-    auto *columns = new QHBoxLayout;
+    auto *columns = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_columns = columns;
     columns->setSpacing(24);
     columns->addWidget(profileCard(), 0, Qt::AlignTop);
     auto *right = new QVBoxLayout;
@@ -288,6 +291,15 @@ AccountDetail::AccountDetail(AppModel &model, Company company, std::function<voi
 }
 
 AccountDetail::~AccountDetail() = default;
+
+void AccountDetail::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // The page's side margins, the profile card and room for the timeline to read.
+    constexpr int besideFrom = 32 + 280 + 24 + 380 + 32;
+    const auto direction = width() >= besideFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_columns->direction() != direction)
+        m_columns->setDirection(direction);
+}
 
 QWidget *AccountDetail::profileCard() {
     auto *card = new ProfileCard(this);
@@ -385,13 +397,13 @@ QWidget *AccountDetail::prepare() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
     v->addWidget(label(QStringLiteral("Prepare"), Fonts::system(13, QFont::DemiBold), HomeColor::Strong, block));
-    auto *cards = new QHBoxLayout;
-    cards->setSpacing(12);
+    // Side by side while both fit whole, else one under the other.
+    auto *cards = new TileRow(12);
     for (const Recipe &recipe : Recipes::quick(Recipe::Category::Customers)) {
         auto *card = new PrepareCard(recipe, block);
         connect(card, &QAbstractButton::clicked, this,
                 [this, recipe] { m_model.recipes()->runRecipe(recipe, m_company); });
-        cards->addWidget(card, 1);
+        cards->addWidget(card);
         m_recipeCards.append(card);
     }
     if (!m_recipeCards.isEmpty())

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,6 +78,7 @@ class AccountDetail : public QWidget {
   protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
   private:
     QWidget *profileCard();
@@ -97,6 +99,7 @@ class AccountDetail : public QWidget {
     QPushButton *m_ask = nullptr;
     QList<QAbstractButton *> m_recipeCards;
     RhythmStrip *m_strip = nullptr;
+    QBoxLayout *m_columns = nullptr; // the profile card beside the timeline, or above it when narrow
     QWidget *m_months = nullptr; // the timeline's groups (real companies)
     QVBoxLayout *m_monthsLayout = nullptr;
     QList<QPair<QString, QString>> m_facts;

@@ -36,6 +36,7 @@ namespace doduvadiv::app {
 
 namespace {
 constexpr int teamMaxWidth = 1240;
+constexpr int headerBesideFrom = 760; // as the page's two columns
 constexpr int teamDividerPadding = 28;
 
 
@@ -207,6 +208,10 @@ QWidget *TeamView::buildPage() {
     m_scroll = new QScrollArea(this);
     const auto [page, content, column] = PageColumn::in(m_scroll, teamMaxWidth);
 
+    m_header = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_header->setSpacing(12);
+    m_headerColumn = content;
+    content->installEventFilter(this);
     auto *header = new QHBoxLayout;
     header->setSpacing(16);
     m_badge = new TeamBadge(content);
@@ -221,17 +226,21 @@ QWidget *TeamView::buildPage() {
     names->addWidget(m_title);
     names->addWidget(m_pulse);
     header->addLayout(names, 1);
-    header->addSpacing(12);
+    m_header->addLayout(header, 1);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(16);
     m_faces = new FacePile(28, 5, content);
-    header->addWidget(m_faces, 0, Qt::AlignVCenter);
+    actions->addWidget(m_faces, 0, Qt::AlignVCenter);
     m_analytics = teamHeaderButton(tr("Analytics"),
                                tr("How the team uses Doduvadiv: meetings, shared recaps and who's active"), content);
     m_invite = teamHeaderButton(tr("Invite…"), tr("Invite people to this team by email"), content);
     connect(m_invite, &QPushButton::clicked, this, &TeamView::showInvite);
     connect(m_analytics, &QPushButton::clicked, this, &TeamView::showAnalytics);
-    header->addWidget(m_analytics, 0, Qt::AlignVCenter);
-    header->addWidget(m_invite, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    actions->addWidget(m_analytics, 0, Qt::AlignVCenter);
+    actions->addWidget(m_invite, 0, Qt::AlignVCenter);
+    m_header->addLayout(actions);
+    m_header->setAlignment(actions, Qt::AlignLeft | Qt::AlignVCenter);
+    column->addLayout(m_header);
     m_scroll->installEventFilter(this);
 
     auto *split = new QWidget(content);
@@ -448,6 +457,12 @@ void TeamView::showPushed() {
 }
 
 bool TeamView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_headerColumn && event->type() == QEvent::Resize) {
+        // Below the width the two page columns need, the faces and buttons go under the name.
+        const auto direction = m_headerColumn->width() >= headerBesideFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_header->direction() != direction)
+            m_header->setDirection(direction);
+    }
     if (watched == m_scroll && event->type() == QEvent::Show && !m_headerShown) {
         m_headerShown = true;
         const QString scene = m_model && m_model->services().demo ? m_model->services().demoScene.value_or(QString())

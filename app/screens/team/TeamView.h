@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QDialog;
 class QPushButton;
 class QScrollArea;
@@ -156,6 +157,9 @@ private:
     std::optional<std::optional<QString>> m_loadedFor;
     bool m_signedIn = false;
     bool m_headerShown = false;
+    // The team's name beside its faces and buttons, or above them when the page is narrow.
+    QBoxLayout *m_header = nullptr;
+    QWidget *m_headerColumn = nullptr;
 };
 
 } // namespace doduvadiv::app

@@ -15,6 +15,7 @@
 
 #include "base/Settings.h"
 #include "support/AppModelRig.h"
+#include "support/LayoutCheck.h"
 #include "support/UiShots.h"
 #include "widgets/HomeColors.h"
 
@@ -326,6 +327,28 @@ class TestAccountsView : public QObject {
     }
 
     // Status and strip follow the clock together, on the card, the tiles and the page.
+    // The detail page lays out whole from the smallest window (the profile
+    // card above the timeline, the prepare cards one under the other when
+    // needed) to a wide one (the card beside the timeline).
+    void detailFitsNarrowAndWide_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("smallest window") << 560;
+        QTest::newRow("wide") << 1400;
+    }
+    void detailFitsNarrowAndWide() {
+        QFETCH(int, width);
+        model->meetings()->setMeetings(fourCompanies(rig.clock->now()));
+        auto view = shown();
+        view->resize(width, 600);
+        view->openCompany(view->companies()->company(0));
+        QTRY_VERIFY(view->detail() && view->detail()->isVisible());
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        test::saveShot(view.get(), QStringLiteral("accounts-detail-") + QString::number(width));
+        const QStringList faults = test::layoutFaults(view->detail());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     void statusFollowsTheClock() {
         model->meetings()->setMeetings(fourCompanies(rig.clock->now()));
         const QDateTime start = rig.clock->now();

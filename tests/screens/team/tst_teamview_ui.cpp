@@ -178,6 +178,38 @@ private Q_SLOTS:
         QCOMPARE(s.model->inbox()->openSharedRecap(), std::nullopt);
     }
 
+    // In a narrow page the faces and buttons go under the team's name, so the
+    // name and its figures show whole; in a wide one they stand beside it.
+    void theHeaderKeepsTheNameWhole_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("smallest window") << 560 << true;
+        QTest::newRow("wide") << 1100 << false;
+    }
+    void theHeaderKeepsTheNameWhole() {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        Rig rig;
+        rig.server.team(rig.alpha)->name = QStringLiteral("Payments platform team");
+        Screen s(rig);
+        TeamView &v = *s.view;
+        v.resize(width, 700);
+        QTRY_VERIFY_WITH_TIMEOUT(v.team().has_value(), wait);
+        QTRY_VERIFY_WITH_TIMEOUT(v.pulseText().contains(QStringLiteral("Top sharer")), wait);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        test::saveShot(&v, QStringLiteral("team-header-") + QString::number(width));
+        auto *title = v.findChild<ClampedText *>(QStringLiteral("teamTitle"));
+        auto *pulse = v.findChild<ClampedText *>(QStringLiteral("pulse"));
+        QVERIFY(title && pulse);
+        QCOMPARE(title->text(), QStringLiteral("Payments platform team"));
+        QVERIFY(!title->clipped());
+        QVERIFY(!pulse->clipped());
+        const int titleBottom = title->mapTo(&v, QPoint(0, title->height())).y();
+        const int inviteTop = v.inviteButton()->mapTo(&v, QPoint()).y();
+        QCOMPARE(inviteTop >= titleBottom, stacked);
+    }
+
     void inviteSheet() {
         Rig rig;
         Screen s(rig);
