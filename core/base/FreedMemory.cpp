@@ -26,8 +26,17 @@ namespace {
 // the pool threads' heaps (1,500 meetings at rest +11 MiB).
 constexpr int mmapThreshold = 512 << 10;
 constexpr int trimThreshold = 1 << 20;
+// glibc gives every new thread an arena of its own, up to 8 per processor,
+// and keeps each for good: pool threads come and go, and after a first start
+// on 1,500 meetings some 80 arenas each held a free top and the scattered
+// free space of the records decoded there (a give-back returns only whole
+// free pages, and never a thread's top).
+// With 8 the first start rests about 10 MiB lower; the parallel read of the
+// meetings is as fast (bench/app_shell --with-meetings side by side).
+constexpr int arenaLimit = 8;
 [[maybe_unused]] const bool thresholdsFixed = [] {
-    return mallopt(M_MMAP_THRESHOLD, mmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, trimThreshold) == 1;
+    return mallopt(M_MMAP_THRESHOLD, mmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, trimThreshold) == 1 &&
+           mallopt(M_ARENA_MAX, arenaLimit) == 1;
 }();
 } // namespace
 #endif

@@ -1,15 +1,21 @@
 // Memory a worker thread frees goes back to the system: the top of the
 // thread's heap as it is freed (after big blocks came and went, which used to
 // raise glibc's trim threshold out of reach), and the free blocks inside it
-// on a give-back.
+// on a give-back; and threads share a few arenas.
 #include "support/TestMain.h"
 #include "base/FreedMemory.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <thread>
 #include <vector>
 
@@ -71,6 +77,42 @@ private Q_SLOTS:
         const double after = residentMiB();
         std::free(pin);
         QVERIFY2(after - before < 12, qPrintable(QStringLiteral("%1 MiB before, %2 held, %3 after").arg(before).arg(held).arg(after)));
+    }
+
+    // Threads share a few arenas however many come and go: each arena keeps
+    // its free top and scattered free space for good.
+    void threadsShareAFewArenas() {
+        constexpr int count = 32;
+        std::vector<std::thread> threads;
+        std::vector<void *> blocks(count);
+        std::atomic<int> started{0};
+        std::atomic<bool> release{false};
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&, i] {
+                // All alive at once, each allocating: without a limit each gets an arena.
+                blocks[std::size_t(i)] = std::malloc(4096);
+                std::memset(blocks[std::size_t(i)], 1, 4096);
+                ++started;
+                while (!release)
+                    std::this_thread::yield();
+            });
+        const auto joined = qScopeGuard([&] {
+            release = true;
+            for (std::thread &t : threads)
+                t.join();
+            for (void *p : blocks)
+                std::free(p);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(started.load(), count, 20000);
+        char *text = nullptr;
+        std::size_t size = 0;
+        FILE *out = open_memstream(&text, &size);
+        QVERIFY(out);
+        QCOMPARE(malloc_info(0, out), 0);
+        std::fclose(out);
+        const int arenas = int(QByteArray(text, qsizetype(size)).count("<heap nr="));
+        std::free(text);
+        QVERIFY2(arenas >= 1 && arenas <= 8, qPrintable(QString::number(arenas)));
     }
 };
 
