@@ -3,7 +3,8 @@
 // meeting file's bytes on one thread (warm page cache; the floor of any design
 // that re-reads them), MeetingStore::all() warm in this process, each tool as
 // the first call of a fresh server (one process per tool, started, the MCP
-// handshake, the call), p50/p95 of search_meetings, get_glossary and
+// handshake, the call; for search_meetings also a second question right
+// after the first answer), p50/p95 of search_meetings, get_glossary and
 // list_meetings once the server has answered one call, a call after 10
 // meetings were added and 5 changed on disk, and the server's peak memory
 // (VmHWM).
@@ -19,16 +20,25 @@
 // list_meetings 18-24 ms; after 10 added and 5 changed 34-45 ms; peak 66 MiB.
 // A first search_meetings cost 3.1-3.3x the warm all() while it read and
 // decoded every file twice (once for the record, once more for its words).
-// Now (15 cores under a load of 20-55, runs alternated with the server as it
-// was, medians of 5-7 runs): a search reads each file once and cuts ASCII
-// words 64 bytes at a time; the first search_meetings' processor time went
-// from 2.7-2.9x all()'s to 1.56-1.76x, its time to the reply from 2.7-3.2x to
-// 1.7-1.8x: the goal is still missed, the words costing about as much as
-// decoding the files. get_glossary indexes the kept records without copying
-// them and keys terms in place: its first call from 1.6-1.8x to 1.1-1.5x
-// (0.8x all()'s processor time; met in about half the runs, its index is
-// built on one thread), p95 57 -> 27 ms. The first list_meetings and
-// get_meeting take 0.8-1.1x, the tools that read no meeting 0.1-0.2x.
+// Then (15 cores under a load of 20-55, runs alternated with the server as it
+// was, medians of 5-7 runs): a search read each file once and cut ASCII
+// words 64 bytes at a time; the first search_meetings 1.7-1.8x all(), its
+// processor time 1.56-1.76x, the words costing about as much as decoding
+// the files. get_glossary indexes the kept records without copying them:
+// 1.1-1.5x, p95 57 -> 27 ms. The first list_meetings and get_meeting take
+// 0.8-1.1x, the tools that read no meeting 0.1-0.2x.
+// Now (13 cores under a load of 12-100, 5 runs alternated with the server as
+// it was): the first search scores each file as it reads it, matching only
+// the question's words, and takes the words other questions need in the
+// background after its answer. Its processor time went from 0.64-0.75 s
+// (median 0.69) to 0.37-0.44 s (median 0.39; all()'s 0.43-0.56 s), its time
+// to the reply from 2.05-3.49x all() (median 2.58x) to 0.51-2.99x (median
+// 1.60x); whole process, first search only: 0.85 -> 0.48 processor seconds,
+// 210 -> 165 ms. A second question sent the moment the first answer arrives
+// waits for those words: 136-927 ms (median 581), was 18-35 ms. A single
+// first call against the warm all() swings widely here: list_meetings, not
+// changed, 0.41-1.92x; get_glossary 0.95-2.64x before, 0.73-1.73x now
+// (median 1.41x), its processor time 0.3-0.4 s, below all()'s.
 
 #include "corpus.h"
 #include "records/ArchiveItem.h"
@@ -315,6 +325,11 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "bench_mcp_server: first %s failed: %s\n", qPrintable(tool), reply.constData());
             return 1;
         }
+        // A first search leaves the words for other questions to be taken
+        // after its answer: a second question at once waits for them.
+        double secondMs = -1;
+        if (tool == QStringLiteral("search_meetings"))
+            secondMs = roundTrip(*fresh, toolCall(2, tool, QJsonObject{{"query", "budget for hiring"}}), &reply);
         stopServer(*fresh);
         const bool met = wholeMs <= 1.5 * beforeMs;
         missed += met ? 0 : 1;
@@ -322,6 +337,8 @@ int main(int argc, char **argv) {
                     "handshake %5.1f ms; processor time %.2f s against all()'s %.2f s)\n",
                     qPrintable(tool), wholeMs, wholeMs / beforeMs, met ? "met" : "NOT met", beforeMs, callMs,
                     callMs / beforeMs, startMs, callCPU, allCPU);
+        if (secondMs >= 0)
+            std::printf("    %-16s %7.1f ms  another question right after the first answer\n", "", secondMs);
     }
     std::printf("  first calls: %s\n", missed ? "goal NOT met" : "goal met by every tool");
 

@@ -122,8 +122,12 @@ MeetingCache::~MeetingCache() {
 void MeetingCache::takeWordsLater(MeetingDigests digests) {
     waitForWords();
     m_stop = false;
-    m_later = QtConcurrent::run(&ThreadPools::background(),
-                                [this, digests = std::move(digests)] { takeWords(digests, nullptr, &m_stop); });
+    // The digests are let go before the task reports its end, so none is
+    // destroyed on the pool after the cache waited for it.
+    m_later = QtConcurrent::run(&ThreadPools::background(), [this, digests = std::move(digests)]() mutable {
+        takeWords(digests, nullptr, &m_stop);
+        digests.clear();
+    });
 }
 
 void MeetingCache::waitForWords() { m_later.waitForFinished(); }
