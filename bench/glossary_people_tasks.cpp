@@ -12,6 +12,7 @@
 // (A status change in the task list is the tasks screens' bench.)
 
 #include "corpus.h"
+#include "glossary_terms.h"
 #include "started.h"
 #include "timing.h"
 
@@ -48,7 +49,7 @@ using namespace doduvadiv::bench;
 
 namespace {
 
-constexpr int termCount = 3000;
+constexpr int termCount = glossaryTermCount;
 constexpr int peopleCount = 2000;
 
 void settle() {
@@ -190,16 +191,7 @@ int main(int argc, char **argv) {
     std::vector<MeetingRecord> meetings = model.meetings()->meetings();
     for (size_t i = 0; i < meetings.size(); ++i) {
         MeetingRecord &m = meetings[i];
-        m.hints.clear();
-        for (int h = 0; h < 4; ++h) {
-            Hint hint;
-            hint.id = JSON::newUUID();
-            const int n = int((i * 4 + size_t(h)) % termCount);
-            hint.term = QStringLiteral("Term %1").arg(n, 4, 10, QLatin1Char('0'));
-            hint.explanation = QStringLiteral("What term %1 means for the launch and the pricing.").arg(n);
-            hint.unfamiliarity = 50 + n % 50;
-            m.hints.push_back(hint);
-        }
+        rehint(m, i, termCount);
         m.attendees.clear();
         for (int a = 0; a < 4; ++a) {
             const int n = int((i * 4 + size_t(a)) % peopleCount);

@@ -20,7 +20,11 @@
 // before, the first keystroke 2.9-7.7 ms against 16-21 ms; not met. What is
 // left is the grid following (placing, binding and drawing the cards that
 // come into view: 8-13 ms of a key that changes them), about half of it
-// painting the cards' texts and chips.
+// painting the cards' texts and chips. (b) repaints the whole view at every
+// key; the real window draws only what changed, and bench/window_keystrokes
+// measures it there: at 1040 x 700 (load 15-29 on 15 cores), after the grid
+// stopped drawing every card again when its height changed, main-thread CPU
+// p50 2.3-2.9 ms, p99 7.6-8.8 ms a key (before: p50 3.8-4.5, p99 12-45 ms).
 
 #include "corpus.h"
 #include "started.h"

@@ -22,11 +22,10 @@
 // --meetings or --glossary measures one screen; --quiet or --loaded one load.
 
 #include "corpus.h"
+#include "glossary_terms.h"
 #include "timing.h"
 
 #include "records/MeetingStore.h"
-
-#include "base/JSON.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +56,7 @@ using namespace doduvadiv::bench;
 
 namespace {
 
-constexpr int termCount = 3000;
+constexpr int termCount = glossaryTermCount;
 
 qint64 monotonicNs() {
     timespec t{};
@@ -251,18 +250,8 @@ void writeData(const QString &data) {
     std::vector<MeetingRecord> meetings = store.all();
     std::sort(meetings.begin(), meetings.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
     for (size_t i = 0; i < meetings.size(); ++i) {
-        MeetingRecord &m = meetings[i];
-        m.hints.clear();
-        for (int h = 0; h < 4; ++h) {
-            Hint hint;
-            hint.id = JSON::newUUID();
-            const int n = int((i * 4 + size_t(h)) % termCount);
-            hint.term = QStringLiteral("Term %1").arg(n, 4, 10, QLatin1Char('0'));
-            hint.explanation = QStringLiteral("What term %1 means for the launch and the pricing.").arg(n);
-            hint.unfamiliarity = 50 + n % 50;
-            m.hints.push_back(hint);
-        }
-        store.save(m);
+        rehint(meetings[i], i);
+        store.save(meetings[i]);
     }
 }
 

@@ -1,6 +1,7 @@
 // LazyRows: only rows near the viewport have widgets, widgets are reused as
 // rows scroll, a row keeps its widget across inserts and changes of other
-// rows or a re-sort, and the grid's column count follows the width. Embedded
+// rows or a re-sort, a list made shorter draws again only what changed, and
+// the grid's column count follows the width. Embedded
 // in a page's scroll area, the rows follow the model in the same turn, the
 // list is as tall as its rows and a long one binds only what the page shows.
 #include "support/TestMain.h"
@@ -202,6 +203,45 @@ private Q_SLOTS:
         QCOMPARE(visibleLabels(), near);
         for (int r = 0; r < near; ++r)
             QCOMPARE(static_cast<QLabel *>(view.widgetForRow(r))->text(), filter.index(r, 0).data().toString());
+    }
+
+    // A search that leaves the rows on screen as they are and drops those far
+    // below (the list gets shorter) draws the rows on screen again only where
+    // something changed: the frame that shows a changed row leaves the others.
+    void aShorterListDrawsOnlyWhatChanged() {
+        QStandardItemModel model;
+        for (int i = 0; i < 100; ++i)
+            model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
+        QSortFilterProxyModel filter;
+        filter.setSourceModel(&model);
+        filter.setFilterRole(IdRole);
+        LazyRows view(labels());
+        showRows(view, &filter);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        struct Paints : QObject {
+            QHash<QObject *, int> count;
+            bool eventFilter(QObject *watched, QEvent *event) override {
+                if (event->type() == QEvent::Paint)
+                    ++count[watched];
+                return false;
+            }
+        } paints;
+        const QList<QWidget *> shown = view.liveWidgets();
+        for (QWidget *w : shown)
+            w->installEventFilter(&paints);
+        // Drawn once more, so every earlier frame is out.
+        shown.first()->update();
+        QTRY_VERIFY(paints.count.value(shown.first()) > 0);
+        paints.count.clear();
+
+        // Rows 0-29 stay (those on screen and a few below), the other 70 go.
+        filter.setFilterRegularExpression(QStringLiteral("^([0-9]|[12][0-9])$"));
+        view.layoutNow();
+        QCOMPARE(view.widget()->height(), 30 * 20);
+        model.item(0)->setText(QStringLiteral("row 0, changed"));
+        QTRY_VERIFY(paints.count.value(view.widgetForRow(0)) > 0);
+        for (int r = 1; r < 20; ++r)
+            QVERIFY2(paints.count.value(view.widgetForRow(r)) == 0, qPrintable(QString::number(r)));
     }
 
     // A sort proxy moves a changed row with layoutChanged and dataChanged: rows
