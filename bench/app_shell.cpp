@@ -107,6 +107,7 @@
 #include <csignal>
 #include <ctime>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -116,12 +117,14 @@ using namespace doduvadiv::app;
 
 namespace {
 
-// The first paint of any main window after it was armed.
+// The first paint in any main window after it was armed: of a widget in it,
+// since the window's own widget is not painted where its children cover it.
 class PaintWatch : public QObject {
 public:
     bool painted = false;
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint && qobject_cast<MainWindow *>(watched))
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            qobject_cast<MainWindow *>(static_cast<QWidget *>(watched)->window()))
             painted = true;
         return false;
     }
@@ -147,11 +150,16 @@ void adopt(AppModel &from, AppModel &to) {
         fresh->adopt(*old, &to);
 }
 
-// Milliseconds until `painted`, running the event loop.
+// Milliseconds until `painted`, running the event loop; -1 when nothing was painted within a minute.
 double untilPainted(PaintWatch &watch, const QElapsedTimer &timer) {
     while (!watch.painted && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return double(timer.nsecsElapsed()) / 1e6;
+    return watch.painted ? double(timer.nsecsElapsed()) / 1e6 : -1;
+}
+
+// A figure in ms, or why there is none.
+QByteArray paintMs(double ms) {
+    return ms < 0 ? QByteArrayLiteral("NOT MEASURED (nothing painted within 60 s)") : QByteArray::number(ms, 'f', 1) + " ms";
 }
 
 std::pair<double, long> memoryAndSwitches() {
@@ -176,6 +184,8 @@ struct Root {
         qputenv("DODUVADIV_DATA_DIR", QFile::encodeName(dir.path() + QStringLiteral("/data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
         Settings::setValue(QStringLiteral("setupComplete"), true);
+        // Past the sign-in splash, as the program's runs below are.
+        Settings::setValue(QStringLiteral("signInSplashSkipped"), true);
     }
 };
 
@@ -197,7 +207,7 @@ Paints firstPaint(PaintWatch &watch) {
     watch.painted = false;
     while (!watch.painted && timer.elapsed() < listed + 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    out.listed = watch.painted ? double(timer.nsecsElapsed()) / 1e6 : std::max(out.first, listed);
+    out.listed = out.first < 0 ? -1 : watch.painted ? double(timer.nsecsElapsed()) / 1e6 : std::max(out.first, listed);
     delete host;
     QCoreApplication::processEvents();
     return out;
@@ -631,7 +641,7 @@ constexpr double mainThreadGoalMs = 100;
 
 // The main thread's CPU time by the first frame, with its goal.
 void printMainThread(const QList<double> &cpu) {
-    std::printf("  main thread by then: %s CPU  (goal <= %.0f ms: %s)\n", threeRuns(cpu).constData(), mainThreadGoalMs,
+    std::printf("  main thread by then: %s CPU  (goal <= %.0f ms every launch: %s)\n", threeRuns(cpu).constData(), mainThreadGoalMs,
                 bench::met(cpu[0] >= 0 && *std::max_element(cpu.begin(), cpu.end()) <= mainThreadGoalMs));
 }
 
@@ -728,9 +738,14 @@ public:
         const int wanted = std::max(0, int(2 * m_cores - m_already + 0.5));
         for (int i = 0; i < wanted; ++i) {
             const pid_t child = fork();
-            if (child == 0)
+            if (child == 0) {
+                // Ends with the bench, however the bench ends.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() == 1)
+                    _exit(0);
                 for (;;)
                     asm volatile("" ::: "memory"); // spins, and is not optimised away
+            }
             if (child > 0)
                 m_children.push_back(child);
         }
@@ -779,9 +794,10 @@ void measureUnderLoad(const char *platform, const QString &display) {
         launches({}, loaded, loadedCpu);
         launches(smallestWindowCommand(), loadedReference, loadedReferenceCpu);
     }
-    std::printf("program, %s, empty folder, at a load of 2x its %d cores: %d busy processes beside about %.1f already "
+    // Where more than twice the cores already ran, the load was that, not 2x.
+    std::printf("program, %s, empty folder, at a load of %.1fx its %d cores: %d busy processes beside about %.1f already "
                 "running there (%s):\n",
-                platform, cores, processes, already, qPrintable(loadNow()));
+                platform, (processes + already) / std::max(cores, 1), cores, processes, already, qPrintable(loadNow()));
     std::printf("  first window:        %s  (goal <= %.0f ms at a load of 2x the cores: %s)\n", threeRuns(loaded).constData(),
                 firstWindowGoalMs, bench::met(loaded[0] >= 0 && loaded[0] <= firstWindowGoalMs));
     printMainThread(loadedCpu);
@@ -938,17 +954,19 @@ int main(int argc, char **argv) {
     switchTimer.start();
     host->switchTo(small);
     Settings::setValue(QStringLiteral("setupComplete"), true);
+    Settings::setValue(QStringLiteral("signInSplashSkipped"), true);
     const double switchMs = untilPainted(watch, switchTimer);
     delete host;
     QCoreApplication::processEvents();
 
     const double paintGoal = 1.3 * storeMs + 150;
-    std::printf("first paint, empty folder:        %8.1f ms\n", emptyPaint);
+    std::printf("first paint, empty folder:        %s\n", paintMs(emptyPaint).constData());
     std::printf("MeetingStore::all(), %zu meetings: %8.1f ms\n", loaded, storeMs);
-    std::printf("first paint, 1,500 meetings:      %8.1f ms; with the meetings in its lists %.1f ms  (goal <= %.1f ms: %s)\n",
-                bigPaint.first, bigPaint.listed, paintGoal, bench::met(bigPaint.listed <= paintGoal));
-    std::printf("switch into the 10-meeting workspace: %6.1f ms  (goal < 300 ms: %s)\n", switchMs,
-                bench::met(switchMs < 300));
+    std::printf("first paint, 1,500 meetings:      %s; with the meetings in its lists %s  (goal <= %.1f ms: %s)\n",
+                paintMs(bigPaint.first).constData(), paintMs(bigPaint.listed).constData(), paintGoal,
+                bench::met(bigPaint.listed >= 0 && bigPaint.listed <= paintGoal));
+    std::printf("switch into the 10-meeting workspace: %s  (goal < 300 ms: %s)\n", paintMs(switchMs).constData(),
+                bench::met(switchMs >= 0 && switchMs < 300));
     std::printf("idle RSS after 30 s, empty folder: %7.1f MB  (goal < 100 MB: %s)\n", after.first,
                 bench::met(after.first < 100));
     std::printf("idle wake-ups:                     %7.2f /s  (goal <= 0.5 /s: %s)\n", wakeups,
