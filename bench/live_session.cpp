@@ -33,11 +33,19 @@
 // voices in turn, are played into the call's sink through a playback stream
 // of the bench's own with a small buffer, so the wall time at which each
 // sample is heard is known from the stream's latency; the real capture,
-// transcriber, hint engine and panel do the rest. Printed: the median per
-// voice and over all, how many took over 0.6 s, where the time went, the
-// sound path alone, and with BENCH_MOMENT_ALSO="-option value" the same with
-// another recogniser setting, after the product's (first run) and in the
-// same process.
+// transcriber, hint engine and panel do the rest. A term certain in the
+// tentative text shows its card before the final text (the moment may be
+// negative: the card came while the sentence was still being said); a card
+// the final text withdraws counts as no card. Printed: the median per voice
+// and over all, how many took over 0.5 s, where the time went, term recall
+// (the final text's and the kept cards'), the tentative cards the final text
+// withdrew, the sound path alone, and with BENCH_MOMENT_ALSO="-option value"
+// the same with another recogniser setting, after the product's (first run)
+// and in the same process.
+// Last run (load 21-34): median -0.54 s (slt -0.46 s, kal -0.54 s), 20 of 23
+// cards from the tentative text, 3 over 0.5 s (terms said last), none
+// withdrawn; recall 23 of 24 as the final text's; the final text alone
+// would have brought the card at 0.76 s (0.665 s before, at lower load).
 // Profiled in one process before the changes, the main thread's work after
 // the load was: the memory rewritten on every start (12-140 ms, mostly the
 // disk sync), "tasksBackfilled" rewritten (5-47 ms), and with a crash copy
@@ -61,6 +69,7 @@
 #include "PulseCapture.h"
 #include "widgets/HintCard.h"
 #include "base/Async.h"
+#include "base/TermMatch.h"
 
 #include <pulse/simple.h>
 
@@ -340,6 +349,15 @@ private:
 struct Moment {
     const Said *said;
     double end = -1, line = -1, hint = -1, paint = -1; // s on the bench's clock
+    bool tentative = false;  // the said term's card came from the tentative text
+    bool heard = false;      // the final text holds the said term
+    bool kept = false;       // the said term's card is on the panel once the final text is in
+};
+
+// Tentative cards over the whole run, and how many the final text withdrew.
+struct Withdrawals {
+    int tentative = 0, withdrawn = 0;
+    QStringList terms;
 };
 
 // Notes the first paint of a hint card for the term awaited.
@@ -364,7 +382,8 @@ void waitUntil(const std::function<bool()> &done, double seconds) {
 }
 
 // One meeting with the real sound path and panel: the moments of the sentences.
-std::vector<Moment> momentsOf(Player &player, const std::vector<Said> &sentences, const QStringList &decoderOptions) {
+std::vector<Moment> momentsOf(Player &player, const std::vector<Said> &sentences, const QStringList &decoderOptions,
+                              Withdrawals &withdrawals) {
     QTemporaryDir root;
     qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
@@ -405,16 +424,35 @@ std::vector<Moment> momentsOf(Player &player, const std::vector<Said> &sentences
     qApp->installEventFilter(&painted);
     std::vector<Moment> moments;
     Moment *current = nullptr;
-    QObject::connect(live, &LiveMeeting::rowInserted, live, [&](LiveMeeting::Rows rows, int) {
+    QHash<QString, QString> tentativeIDs; // id → term, until the final text settles it
+    QObject::connect(live, &LiveMeeting::rowInserted, live, [&](LiveMeeting::Rows rows, int row) {
+        if (rows == LiveMeeting::Rows::Hints && live->isTentative(live->panelHints()[size_t(row)].id)) {
+            ++withdrawals.tentative;
+            tentativeIDs.insert(live->panelHints()[size_t(row)].id, live->panelHints()[size_t(row)].term);
+        }
         if (!current)
             return;
         const double now = double(clock.nsecsElapsed()) / 1e9;
-        if (rows == LiveMeeting::Rows::Lines && current->line < 0)
+        if (rows == LiveMeeting::Rows::Lines && current->line < 0) {
             current->line = now;
+            current->heard = TermMatch::contains(live->current()->transcript.back().text, current->said->term);
+        }
         if (rows == LiveMeeting::Rows::Hints && current->hint < 0)
             for (const Hint &h : live->panelHints())
-                if (h.term == current->said->term)
+                if (h.term == current->said->term) {
                     current->hint = now;
+                    current->tentative = live->isTentative(h.id);
+                }
+    });
+    QObject::connect(live, &LiveMeeting::rowRemoved, live, [&](LiveMeeting::Rows rows, const QString &id) {
+        if (rows == LiveMeeting::Rows::Hints && tentativeIDs.contains(id)) {
+            ++withdrawals.withdrawn;
+            withdrawals.terms.append(tentativeIDs.take(id));
+        }
+    });
+    QObject::connect(live, &LiveMeeting::rowChanged, live, [&](LiveMeeting::Rows rows, const QString &id) {
+        if (rows == LiveMeeting::Rows::Hints)
+            tentativeIDs.remove(id); // confirmed
     });
     // The new vocabulary is built while nobody speaks.
     waitUntil([] { return false; }, 3);
@@ -431,6 +469,10 @@ std::vector<Moment> momentsOf(Player &player, const std::vector<Said> &sentences
         playing.join();
         current->end = end;
         current->paint = painted.at;
+        // The final text is in by now (the pause below is as long as the wait for it).
+        waitUntil([&] { return current->line >= 0; }, 3);
+        for (const Hint &h : live->panelHints())
+            current->kept = current->kept || (h.term == s.term && !live->isTentative(h.id));
         // A pause between sentences, as the transcriber's segments need.
         waitUntil([] { return false; }, 1.0);
         current = nullptr;
@@ -445,13 +487,17 @@ std::vector<Moment> momentsOf(Player &player, const std::vector<Said> &sentences
     return moments;
 }
 
-void printMoments(const char *name, const std::vector<Moment> &moments) {
-    std::vector<double> all, line, hint, paint;
+void printMoments(const char *name, const std::vector<Moment> &moments, const Withdrawals &withdrawals) {
+    std::vector<double> all, line, hint, paint, finalOnly;
     std::vector<std::vector<double>> perVoice(std::size(kMomentVoices));
-    int over = 0, missed = 0;
+    int over = 0, missed = 0, early = 0, heard = 0;
     QStringList misses;
     for (const Moment &m : moments) {
-        if (m.paint < 0 || m.end < 0) {
+        heard += m.heard;
+        if (m.line >= 0)
+            line.push_back(m.line - m.end);
+        // A card the final text withdrew is no card.
+        if (m.paint < 0 || m.end < 0 || !m.kept) {
             ++missed;
             misses.append(m.said->term);
             continue;
@@ -459,10 +505,9 @@ void printMoments(const char *name, const std::vector<Moment> &moments) {
         const double moment = m.paint - m.end;
         all.push_back(moment);
         perVoice[size_t(m.said->voice - kMomentVoices)].push_back(moment);
-        over += moment > 0.6;
-        if (m.line >= 0)
-            line.push_back(m.line - m.end);
-        if (m.hint >= 0 && m.line >= 0)
+        over += moment > 0.5;
+        early += m.tentative;
+        if (m.hint >= 0 && m.line >= 0 && !m.tentative)
             hint.push_back(m.hint - m.line);
         if (m.hint >= 0)
             paint.push_back(m.paint - m.hint);
@@ -473,15 +518,29 @@ void printMoments(const char *name, const std::vector<Moment> &moments) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
+    // The card from the final text alone: the final line, then the engine and the paint.
+    for (double l : line)
+        finalOnly.push_back(l + median(hint) + median(paint));
     const double overall = median(all);
+    const int said = int(moments.size());
     std::printf("moment (%s): end of speech to the card's first paint: median %.3f s over %zu sentences (%s %.3f s, "
-                "%s %.3f s), %d over 0.6 s; no card for %d (%s); goal: median <= 0.5 s (%s); load %s\n",
+                "%s %.3f s; negative: shown while the sentence was still being said), %d over 0.5 s; %d cards from the "
+                "tentative text; no card for %d (%s); goal: median <= 0.5 s (%s); load %s\n",
                 name, overall, all.size(), kMomentVoices[0].name, median(perVoice[0]), kMomentVoices[1].name,
-                median(perVoice[1]), over, missed, qPrintable(misses.join(QStringLiteral(", "))),
+                median(perVoice[1]), over, early, missed, qPrintable(misses.join(QStringLiteral(", "))),
                 !all.empty() && overall <= 0.5 ? "met" : "NOT met", qPrintable(bench::loadAverage()));
     std::printf("moment (%s): medians: end of speech to the final line on the main thread %.3f s, line to hint "
-                "%.1f ms, hint to the card's first paint %.1f ms\n",
-                name, median(line), median(hint) * 1000, median(paint) * 1000);
+                "%.1f ms, hint to the card's first paint %.1f ms; from the final text alone the card would come at "
+                "%.3f s (before: 0.665 s measured)\n",
+                name, median(line), median(hint) * 1000, median(paint) * 1000, median(finalOnly));
+    std::printf("moment (%s): term recall: the final text holds the said term in %d of %d sentences (before: the "
+                "only way to a card), its card kept in %d of %d (after); goal >= 90 %% (%s); withdrawn: %d of %d "
+                "tentative cards (%.1f %%%s%s; goal <= 2 %%: %s)\n",
+                name, heard, said, int(all.size()), said, all.size() >= 0.9 * said ? "met" : "NOT met",
+                withdrawals.withdrawn, withdrawals.tentative,
+                100.0 * withdrawals.withdrawn / std::max(1, withdrawals.tentative),
+                withdrawals.terms.isEmpty() ? "" : ": ", qPrintable(withdrawals.terms.join(QStringLiteral(", "))),
+                withdrawals.withdrawn <= 0.02 * withdrawals.tentative ? "met" : "NOT met");
     std::fflush(stdout);
 }
 
@@ -570,12 +629,17 @@ void benchMoment() {
         std::printf("moment: skipped (no playback stream to the sink \"speakers\")\n");
         return;
     }
-    printMoments("product", momentsOf(player, sentences, {}));
+    Withdrawals withdrawals;
+    const std::vector<Moment> product = momentsOf(player, sentences, {}, withdrawals);
+    printMoments("product", product, withdrawals);
     printSoundPath(player);
     // BENCH_MOMENT_ALSO="-option value …": a recogniser setting beside the product's.
     const QStringList also = qEnvironmentVariable("BENCH_MOMENT_ALSO").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (!also.isEmpty())
-        printMoments(qPrintable(also.join(QLatin1Char(' '))), momentsOf(player, sentences, also));
+    if (!also.isEmpty()) {
+        Withdrawals other;
+        const std::vector<Moment> moments = momentsOf(player, sentences, also, other);
+        printMoments(qPrintable(also.join(QLatin1Char(' '))), moments, other);
+    }
 }
 
 } // namespace

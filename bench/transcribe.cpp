@@ -15,7 +15,9 @@
 // set; --spoken-only runs the spoken set alone; --misses lists what was heard
 // where a term or a question was missed or a term heard that was not said;
 // --rebuild-only times the vocabulary's build and the delay it adds alone;
-// --read-only measures the read speech alone; --end-of-speech sweeps the
+// --read-only measures the read speech alone; --partials measures the rules
+// by which a term in the tentative text counts as certain (how
+// PartialTerms::productRule was chosen); --end-of-speech sweeps the
 // voice detector's trailing silence and the final passes (how
 // PocketsphinxRecognizer::trailingSilenceFrames was chosen), or the settings
 // given with --search.
@@ -25,6 +27,8 @@
 #include "PulseCapture.h"
 #include "SampleRateConverter.h"
 #include "audio/LiveTranscriber.h"
+#include "base/TermMatch.h"
+#include "hints/PartialTerms.h"
 #include "base/Async.h"
 #include "festival.h"
 #include "spoken_terms.h"
@@ -48,6 +52,7 @@
 
 #include <sndfile.h>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -613,6 +618,35 @@ struct EndFigures {
     TermFigures terms;
 };
 
+// A stream's audio in 10 ms buffers, as a capture hands them over, each with
+// the audio position after it; the recogniser's end follows the last.
+void feedInBuffers(SpeechRecognizer &recognizer, const std::vector<qint16> &samples,
+                   const std::function<void(const AudioBuffer &, double fedTo)> &feed) {
+    constexpr size_t chunk = 160;
+    for (size_t at = 0; at < samples.size(); at += chunk) {
+        const size_t n = std::min(chunk, samples.size() - at);
+        AudioBuffer b;
+        b.format = recognizer.audioFormat();
+        b.data = QByteArray(reinterpret_cast<const char *>(samples.data() + at), qsizetype(n * 2));
+        feed(b, double(at + n) / 16000);
+    }
+}
+
+// The spoken set, one stream per voice and speed; empty (said why) without Festival.
+QList<Stream> spokenStreams(const QList<Clip> &clips, const char *what, const QString &name) {
+    if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty()) {
+        std::printf("transcribe: %s skipped (no Festival; scripts/install-deps installs it)\n", what);
+        return {};
+    }
+    if (!makeClips(clips))
+        return {};
+    QList<Stream> streams;
+    for (const Voice &v : kVoices)
+        for (double stretch : kStretches)
+            streams.append(makeStream(v, stretch, clips, name));
+    return streams;
+}
+
 EndFigures measureEnds(const QList<Clip> &clips, const QList<Stream> &streams, const QStringList &options) {
     auto engine = std::make_shared<PocketsphinxEngine>();
     engine->setDecoderOptions(options);
@@ -634,13 +668,8 @@ EndFigures measureEnds(const QList<Clip> &clips, const QList<Stream> &streams, c
                 if (r.isFinal)
                     out.push_back({fedTo, 0, 0, r.start, r.end, r.text});
             };
-            constexpr size_t chunk = 160;
-            for (size_t at = 0; at < samples.size(); at += chunk) {
-                const size_t n = std::min(chunk, samples.size() - at);
-                AudioBuffer b;
-                b.format = recognizer->audioFormat();
-                b.data = QByteArray(reinterpret_cast<const char *>(samples.data() + at), qsizetype(n * 2));
-                fedTo = double(at + n) / 16000;
+            feedInBuffers(*recognizer, samples, [&](const AudioBuffer &b, double at) {
+                fedTo = at;
                 const size_t before = out.size();
                 QElapsedTimer t;
                 const double cpu0 = threadCpuSeconds();
@@ -651,7 +680,7 @@ EndFigures measureEnds(const QList<Clip> &clips, const QList<Stream> &streams, c
                     out.back().ms = double(t.nsecsElapsed()) / 1e6;
                     out.back().cpu = (threadCpuSeconds() - cpu0) * 1e3;
                 }
-            }
+            });
             recognizer->finish(onResult);
         });
     for (std::thread &t : threads)
@@ -706,17 +735,10 @@ double p90(std::vector<double> v) {
 // The product's end of speech, or each of `settings` beside it (--end-of-speech
 // sweeps the trailing silence and the final passes).
 void benchEndOfSpeech(const QList<QStringList> &settings) {
-    if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty()) {
-        std::printf("transcribe: end of speech skipped (no Festival; scripts/install-deps installs it)\n");
-        return;
-    }
     const QList<Clip> clips = spokenSet();
-    if (!makeClips(clips))
+    const QList<Stream> streams = spokenStreams(clips, "end of speech", QStringLiteral("end-of-speech"));
+    if (streams.isEmpty())
         return;
-    QList<Stream> streams;
-    for (const Voice &v : kVoices)
-        for (double stretch : kStretches)
-            streams.append(makeStream(v, stretch, clips, QStringLiteral("end-of-speech")));
     const int postspeech = PocketsphinxRecognizer::trailingSilenceFrames;
     QList<std::pair<QString, QStringList>> rows{{QStringLiteral("product"), {}}};
     for (const QStringList &s : settings)
@@ -739,6 +761,143 @@ void benchEndOfSpeech(const QList<QStringList> &settings) {
     std::printf("transcribe: end of speech: the product's voice detector waits %d frames (%.2f s) of silence "
                 "after speech; the rest of the delay is its own lag in telling speech from silence\n",
                 postspeech, postspeech / 100.0);
+}
+
+// Terms shown from the tentative texts, per rule of PartialTerms: the spoken
+// set fed in 10 ms buffers as in measureEnds, and each utterance's tentative
+// texts and final text taken as the hint engine takes them (the pack's terms
+// as whole terms, at most one tentative card per utterance, settled by the
+// final text). Printed per rule: how many cards the tentative texts showed and
+// how many of them the final text withdrew, how many term sentences had their
+// term's card early, and how much audio earlier than the final text.
+// Last run: the first tentative text 2.8 % withdrawn (5 of 177; 91 % of term
+// sentences early); two texts 1.3 % (2 of 156, both "customer churn" in "the
+// customer turned around"; 81 % early, 1.27 s of audio before the final text,
+// 0.76 s before the end of speech); a word after it 1.9 % (3 of 160; 83 %);
+// both as two texts. Two texts: the earliest with a margin under 2 %.
+struct PartialFigures {
+    int shown = 0, withdrawn = 0;
+    int termClips = 0, early = 0;
+    int withdrawnTermFree = 0;
+    std::vector<double> gains;      // s of audio between the tentative card and the final text
+    std::vector<double> afterEnds;  // s of audio from the end of speech to the card (negative: before it)
+    QStringList withdrawals;        // "term: tentative text → final text"
+};
+
+void benchPartials() {
+    const QList<Clip> clips = spokenSet();
+    const QList<Stream> streams = spokenStreams(clips, "partials", QStringLiteral("partials"));
+    if (streams.isEmpty())
+        return;
+    struct Result {
+        double fedTo;
+        bool isFinal;
+        QString text;
+    };
+    auto engine = std::make_shared<PocketsphinxEngine>();
+    std::vector<std::vector<Result>> results(size_t(streams.size()));
+    std::vector<std::thread> threads;
+    for (qsizetype k = 0; k < streams.size(); ++k)
+        threads.emplace_back([&, k] {
+            auto recognizer = engine->makeRecognizer(QStringLiteral("en-US"));
+            recognizer->setContextualStrings(LiveTranscriber::vocabularyStrings(kPack));
+            recognizer->awaitVocabulary();
+            const std::vector<qint16> samples = samplesOf(*engine, streams[k].file);
+            double fedTo = 0;
+            const auto onResult = [&](const SpeechResult &r) { results[size_t(k)].push_back({fedTo, r.isFinal, r.text}); };
+            feedInBuffers(*recognizer, samples, [&](const AudioBuffer &b, double at) {
+                fedTo = at;
+                recognizer->process(b, onResult);
+            });
+            recognizer->finish(onResult);
+        });
+    for (std::thread &t : threads)
+        t.join();
+
+    // The clip whose span (up to the next clip) holds an audio position.
+    const auto clipAt = [](const Stream &stream, double at) {
+        qsizetype i = 0;
+        while (i + 1 < stream.spans.size() && stream.spans[i + 1].first <= at)
+            ++i;
+        return i;
+    };
+    using Rule = PartialTerms::Rule;
+    const std::pair<Rule, const char *> rules[] = {{Rule::FirstPartial, "first tentative text"},
+                                                   {Rule::TwoPartials, "two tentative texts"},
+                                                   {Rule::WordAfter, "a word after it"},
+                                                   {Rule::Both, "two texts, a word after"}};
+    std::printf("transcribe: partials: %lld sentences × %lld streams through the recogniser with the pack; a term "
+                "is certain by:\n",
+                static_cast<long long>(clips.size()), static_cast<long long>(streams.size()));
+    for (const auto &[rule, name] : rules) {
+        PartialFigures f;
+        for (qsizetype k = 0; k < streams.size(); ++k) {
+            const Stream &stream = streams[k];
+            QList<bool> early(stream.spans.size(), false);
+            PartialTerms terms(rule);
+            std::optional<std::pair<qsizetype, Result>> pending; // the term's index in kPack, the text that showed it
+            for (const Result &r : results[size_t(k)]) {
+                if (!r.isFinal) {
+                    if (pending)
+                        continue;
+                    QList<PartialTerms::Found> found;
+                    QList<qsizetype> order;
+                    const QString lowered = r.text.toLower();
+                    for (qsizetype t = 0; t < kPack.size(); ++t) {
+                        const auto at = TermMatch::occurrences(lowered, kPack[t].toLower());
+                        if (at.empty())
+                            continue;
+                        const qsizetype end = at.front().first + at.front().second;
+                        const bool after = std::any_of(lowered.cbegin() + end, lowered.cend(),
+                                                       [](QChar c) { return c.isLetterOrNumber(); });
+                        found.append({kPack[t].toLower(), after});
+                        order.append(t);
+                    }
+                    const QList<QString> certain = terms.partial(found);
+                    for (qsizetype j = 0; j < found.size() && !pending; ++j)
+                        if (certain.contains(found[j].key))
+                            pending = std::pair(order[j], r);
+                    continue;
+                }
+                terms.utteranceEnded();
+                if (!pending)
+                    continue;
+                const auto [term, shownBy] = *pending;
+                pending.reset();
+                ++f.shown;
+                const qsizetype clip = clipAt(stream, shownBy.fedTo);
+                if (!TermMatch::contains(r.text, kPack[term])) {
+                    ++f.withdrawn;
+                    f.withdrawnTermFree += clips[clip].term < 0;
+                    f.withdrawals.append(QStringLiteral("%1: \"%2\" → \"%3\"").arg(kPack[term], shownBy.text, r.text));
+                    continue;
+                }
+                if (clips[clip].term == term && !early[clip]) {
+                    early[clip] = true;
+                    f.gains.push_back(r.fedTo - shownBy.fedTo);
+                    f.afterEnds.push_back(shownBy.fedTo - stream.speechEnds[clip]);
+                }
+            }
+            for (qsizetype i = 0; i < clips.size(); ++i)
+                if (clips[i].term >= 0) {
+                    ++f.termClips;
+                    f.early += early[i];
+                }
+        }
+        std::printf("transcribe:   %-26s %d tentative cards, %d withdrawn by the final text (%.1f %%; %d on term-free "
+                    "sentences); the said term early in %d of %d term sentences (%.0f %%), %.2f s of audio before the "
+                    "final text (median), at %+.2f s from the end of speech (median, p90 %+.2f)\n",
+                    name, f.shown, f.withdrawn, 100.0 * f.withdrawn / std::max(1, f.shown), f.withdrawnTermFree,
+                    f.early, f.termClips, 100.0 * f.early / std::max(1, f.termClips), median(f.gains),
+                    median(f.afterEnds), p90(f.afterEnds));
+        if (qEnvironmentVariableIsSet("BENCH_PARTIALS_VERBOSE"))
+            for (const QString &w : f.withdrawals)
+                std::printf("transcribe:     withdrawn %s\n", qPrintable(w));
+        if (rule == PartialTerms::productRule)
+            std::printf("transcribe:   (the product's rule; goal: at most 2 %% of tentative cards withdrawn: %s)\n",
+                        f.withdrawn <= 0.02 * f.shown ? "met" : "NOT met");
+        std::fflush(stdout);
+    }
 }
 
 // A 100-term vocabulary: the pack (new words among them) and two-word terms.
@@ -1056,6 +1215,10 @@ int main(int argc, char **argv) {
         readOnly = readOnly || arg == QStringLiteral("--read-only");
         verbose = verbose || arg == QStringLiteral("--misses");
         endOfSpeech = endOfSpeech || arg == QStringLiteral("--end-of-speech");
+        if (arg == QStringLiteral("--partials")) {
+            benchPartials();
+            return 0;
+        }
         if (arg == QStringLiteral("--rebuild-only")) {
             benchRebuild();
             benchChangeDelay();

@@ -424,7 +424,8 @@ inline bool run(const QStringList &arguments) {
     const bool only = arguments.contains(QStringLiteral("--questions-only"));
     if (!only && (arguments.contains(QStringLiteral("--read-only")) ||
                   arguments.contains(QStringLiteral("--rebuild-only")) ||
-                  arguments.contains(QStringLiteral("--end-of-speech"))))
+                  arguments.contains(QStringLiteral("--end-of-speech")) ||
+                  arguments.contains(QStringLiteral("--partials"))))
         return false;
     // With --questions-only, a --search= setting in place of the product's.
     QStringList options;

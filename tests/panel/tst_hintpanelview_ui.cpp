@@ -437,6 +437,26 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(geometries(stack), plainStack(stack), 10000);
     }
 
+    // A card from the tentative text that the final text confirms is the same
+    // card where it stood: nothing added, moved or faded.
+    void aConfirmedTentativeCardStays() {
+        PanelRig p;
+        QVERIFY(QTest::qWaitForWindowExposed(p.controller->panelWindow()));
+        Rig::beginReplay(*p.model);
+        const Hint kafka = Rig::hint(QStringLiteral("Kafka"));
+        p.model->live()->apply(HintEvent::makeTentative(kafka));
+        CardStack *stack = p.view()->cardStack();
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 10000);
+        HintCard *card = p.view()->hintCard(kafka.id);
+        QVERIFY(card);
+        const QRect where = card->geometry();
+        p.model->live()->apply(HintEvent::makeConfirmed(kafka));
+        QCOMPARE(p.view()->hintCard(kafka.id), card);
+        QVERIFY(!stack->isAnimating());
+        QCOMPARE(card->geometry(), where);
+        QCOMPARE(stack->cards().size(), 1);
+    }
+
     // A streaming answer repaints and relayouts its own card only: not the other
     // cards, not the header, not the live chat row, not the panel's column.
     void aStreamedAnswerTouchesOnlyItsCard() {
