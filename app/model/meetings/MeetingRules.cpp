@@ -155,7 +155,9 @@ QString cardDate(const QDateTime &start, const QLocale &locale) {
     return locale.toString(local, *kept) + QStringLiteral(", ") + DateStyle::shortTime(start);
 }
 
-QString wordsText(qint64 words, const QLocale &locale) { return locale.toString(words) + QStringLiteral(" words"); }
+QString wordsText(qint64 words, const QLocale &locale) {
+    return locale.toString(words) + (words == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
+}
 
 namespace {
 const std::vector<Tab> kTabs{Tab::Hints, Tab::Answers, Tab::Recap, Tab::Coaching, Tab::Transcript};

@@ -144,7 +144,10 @@ private Q_SLOTS:
         QCOMPARE(length(m, now), 65.0 * 60); // no end: up to now
         m.endedAt = m.startedAt.addSecs(-100);
         QCOMPARE(length(m, now), 0.0); // an end before the start is no time
-        QCOMPARE(wordsText(1234, QLocale(QLocale::English, QLocale::UnitedStates)), "1,234 words");
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(wordsText(1234, us), "1,234 words");
+        QCOMPARE(wordsText(1, us), "1 word");
+        QCOMPARE(wordsText(0, us), "0 words");
         QCOMPARE(cardDate(m.startedAt, QLocale(QLocale::English, QLocale::UnitedStates)).left(12), "Mon, Dec 14,");
     }
 
