@@ -41,7 +41,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_folder(std::move(folder.path)), m_keychain(folder.workspace) {
     m_services.fillMissing();
     m_clock = m_services.clock;
-    // 1. Every member on the folder it was given: the model stays bound to it.
+    // Every member on the folder it was given: the model stays bound to it.
     // The model writes its diary from the first step on; the log itself never makes folders.
     AppPaths::makeOwnerOnlyTree(m_folder);
     m_log = std::make_shared<EventLog>(m_folder);
@@ -53,10 +53,10 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     if (m_services.audioProcesses)
         m_detector = new MeetingDetector(m_services.audioProcesses, m_clock, this);
 
-    // 2. Demo presets go in before anything reads the settings.
+    // Demo presets go in before anything reads the settings.
     if (m_services.demo)
         DemoSeed::writePresets(m_services.demoScene);
-    // 3. The settings, the provider and its models.
+    // The settings, the provider and its models.
     m_settings = new AppSettings(this);
     m_memory = new WorkspaceMemory(m_folder, folder.workspace, m_log, m_settings, m_data, this);
     m_providers = new ProviderSettings(m_keychain, m_log, m_services.telemetry, timing().keyringWait, this);
@@ -419,24 +419,23 @@ void AppModel::playDemoMeeting() { demoPlayback().playMeeting(Demo::script()); }
 void AppModel::playDemoAsk(const QString &question, const QString &answer) { demoPlayback().playAsk(question, answer); }
 
 void AppModel::startUp() {
-    // 4. The profile and the workspace's lists (spaces, tasks, corrections,
+    // The profile and the workspace's lists (spaces, tasks, corrections,
     // archive, the Ask chat, the background notes).
     m_data->load();
     // The words of every meeting are taken once the list is in, after the
     // window step, not beside the reading that comes before it.
     m_askPipeline->meetingWords()->hold();
     m_startUp->readStoredMeetings();
-    // 9–13.
     loadWorkspaceFiles();
-    // 16. The one-time launch count, then the weekly ping once setup is done.
+    // The one-time launch count, then the weekly ping once setup is done.
     telemetry().countFirstLaunch(m_settings->setupComplete());
     if (m_settings->setupComplete())
         telemetry().pingIfDue(m_clock->now());
-    // 17. Sent whether or not setup is complete.
+    // Sent whether or not setup is complete.
     telemetry().start();
     telemetry().event(QStringLiteral("app_launched"), {{QStringLiteral("setup_complete"), m_settings->setupComplete()},
                                                        {QStringLiteral("provider"), m_providers->providerLabel()}});
-    // 21–24. Sources and MCP servers.
+    // Sources and MCP servers.
     m_servers->load();
     const std::optional<AIProvider> provider = m_providers->provider();
     const bool httpProvider = provider && provider->usesAPI();
@@ -451,14 +450,14 @@ void AppModel::startUp() {
         if (m_servers->sources().isEmpty())
             m_servers->refreshSources();
     });
-    // 25. Background work.
+    // Background work.
     m_index->scheduleIndex();
     scheduleBriefings();
     m_calendar->learnMyEmails();
     m_account->refreshAccount();
     auto orgChart = m_people->importOrgChartFromAttachments();
     Q_UNUSED(orgChart);
-    // 27. The detector's callbacks reach only a model that is still there.
+    // The detector's callbacks reach only a model that is still there.
     if (m_detector) {
         // Received here, so that retire's disconnect silences them.
         connect(m_detector, &MeetingDetector::callStarted, this,
@@ -473,7 +472,6 @@ void AppModel::startUp() {
             });
     }
     m_startUp->showWindowNext();
-    // 30.
     m_watchdog = repeating(timing().watchdog, [this] { m_live->checkSilence(); }); // the only silence timer
     // It has nothing to check between meetings: an idle program does not wake for it.
     auto followLive = [this] {
@@ -484,7 +482,7 @@ void AppModel::startUp() {
     };
     connect(m_live, &LiveMeeting::isLiveChanged, this, followLive);
     followLive();
-    // 31. The text views' fix and translate requests find the model through the shell.
+    // The text views' fix and translate requests find the model through the shell.
     currentModel() = this;
 }
 

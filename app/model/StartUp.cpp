@@ -19,12 +19,12 @@ Q_LOGGING_CATEGORY(startLog, "doduvadiv.start", QtWarningMsg)
 StartUp::StartUp(AppModel &model) : QObject(&model), m_model(model) {}
 
 void StartUp::readStoredMeetings() {
-    // 5. Legacy sessions become meetings once; then every meeting, newest
+    // Legacy sessions become meetings once; then every meeting, newest
     // first, read off this thread (the list while the window is built, the
     // lines once it has drawn the list): the steps that need them (6, 8, 14, 15, 18–20, the clean-up, 26, 28 and 32)
     // follow in takeStoredMeetings.
     m_model.m_meetings->store().importLegacySessions(m_model.m_folder + QStringLiteral("/sessions"));
-    // 15, brought forward: a meeting a crash left behind is stored before the
+    // Brought forward: a meeting a crash left behind is stored before the
     // meetings are read, so it is among them, and before a meeting started
     // meanwhile could write a copy of its own.
     {
@@ -58,7 +58,7 @@ void StartUp::readStoredMeetings() {
 }
 
 void StartUp::showWindowNext() {
-    // 29. After the constructor has returned; the stored meetings join the
+    // After the constructor has returned; the stored meetings join the
     // window's lists when they are in.
     QTimer::singleShot(0, this, [this] {
         if (m_model.m_settings->setupComplete())
@@ -109,7 +109,7 @@ void StartUp::takeStoredMeetings() {
     m_meetingsTaken = true;
     std::vector<MeetingRecord> stored =
         std::exchange(m_storedMeetings, std::nullopt).value_or(std::vector<MeetingRecord>{});
-    // 5–8 change the list without telling its listeners until it is whole:
+    // Taking the stored meetings changes the list without telling its listeners until it is whole:
     // the word index takes the list to the pool when told, and a change while
     // it holds it copies every meeting.
     const quint64 listedAt = m_model.m_meetings->revision();
@@ -121,9 +121,8 @@ void StartUp::takeStoredMeetings() {
             m_model.m_meetings->setMeetings(std::move(stored));
         else
             m_model.m_meetings->load();
-        // 6.
         m_model.m_firstRun->seedSampleMeeting();
-        // 8. Briefs without a date take their meeting's start (not written back).
+        // Briefs without a date take their meeting's start (not written back).
         m_model.m_index->setBriefs(
             CatchUp::datedBriefs(m_model.m_index->briefStore().load(), m_model.m_data->workItems(), m_model.m_meetings->meetings()));
     }
@@ -143,17 +142,15 @@ void StartUp::takeStoredMeetings() {
 void StartUp::finishStartUp() {
     if (m_model.m_started || m_model.m_retired)
         return;
-    // 14.
     m_model.m_memory->relearn(m_model.m_meetings->meetings());
-    // 18–20. Catch-up over the newest meetings.
+    // Catch-up over the newest meetings.
     for (const MeetingRecord &m : CatchUp::recaps(m_model.m_meetings->meetings()))
         m_model.m_recap->summarize(m.id);
     backfillTasks();
-    // 20. Answer reviews that never got their score.
+    // Answer reviews that never got their score.
     for (const MeetingRecord &m : CatchUp::reviews(m_model.m_meetings->meetings(), m_model.now()))
         m_model.m_coaching->review(m.id);
     m_model.m_cleanup->cleanSavedTranscripts();
-    // 26.
     m_model.m_upkeep->recapInterruptedMeetings();
     // The folder sync's schedule, once the stored meetings are in.
     m_model.m_sync->startSync();
@@ -161,11 +158,10 @@ void StartUp::finishStartUp() {
     if (!m_model.m_services.demo)
         QCoro::connect(m_model.m_signIn->loadProviders(), m_model.m_signIn, [] {});
     m_model.m_started = true;
-    // 28. A call is followed once the meetings it may continue are known.
+    // A call is followed once the meetings it may continue are known.
     m_model.startDetectionIfAllowed();
     m_model.m_askPipeline->meetingWords()->letGo();
     Q_EMIT m_model.started();
-    // 32.
     m_model.handleLaunchArguments();
 }
 
