@@ -17,6 +17,7 @@
 #include "learning/Recipes.h"
 
 #include "widgets/CardParts.h"
+#include "widgets/ClampedText.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
 #include "widgets/Symbols.h"
@@ -198,16 +199,12 @@ QWidget *timelineRowContent(const QDateTime &date, const QString &title, const Q
     titleLabel->setWordWrap(true);
     text->addWidget(titleLabel);
     if (!summary.isEmpty()) {
-        auto *s = new WrappingLabel(row);
+        // At most two lines, the second ending in "…" when the summary goes on.
+        auto *s = new ClampedText(summary.left(400), row);
         s->setObjectName(QStringLiteral("rowSummary"));
-        // At most two lines.
-        const QFont callout = Fonts::system(12);
-        s->setFont(callout);
-        s->setText(summary.left(400));
-        s->setMaximumHeight(2 * QFontMetrics(callout).lineSpacing());
-        QPalette pal = s->palette();
-        pal.setColor(QPalette::WindowText, HomeColors::color(HomeColor::Muted, parent->palette()));
-        s->setPalette(pal);
+        s->setFont(Fonts::system(12));
+        s->setMaxLines(2);
+        s->setInk([](const QPalette &p) { return HomeColors::color(HomeColor::Muted, p); });
         text->addWidget(s);
     }
     h->addLayout(text, 1);
@@ -469,6 +466,8 @@ void AccountDetail::rebuildTimeline() {
         for (const TimelineModel::Row &r : month.rows) {
             auto *button = new RowHoverStyle(group);
             button->setObjectName(QStringLiteral("meeting:") + r.id);
+            // As wide as the column gives, not as its recap's one long line asks.
+            button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
             auto *inside = new QVBoxLayout(button);
             inside->setContentsMargins(0, 0, 0, 0);
             inside->addWidget(timelineRowContent(r.startedAt, r.title, r.summary, button));

@@ -329,7 +329,8 @@ class TestAccountsView : public QObject {
     // Status and strip follow the clock together, on the card, the tiles and the page.
     // The detail page lays out whole from the smallest window (the profile
     // card above the timeline, the prepare cards one under the other when
-    // needed) to a wide one (the card beside the timeline).
+    // needed) to a wide one (the card beside the timeline); a long recap
+    // keeps two whole lines in its row.
     void detailFitsNarrowAndWide_data() {
         QTest::addColumn<int>("width");
         QTest::newRow("smallest window") << 560;
@@ -337,7 +338,14 @@ class TestAccountsView : public QObject {
     }
     void detailFitsNarrowAndWide() {
         QFETCH(int, width);
-        model->meetings()->setMeetings(fourCompanies(rig.clock->now()));
+        // A recap longer than the two lines a timeline row keeps for it.
+        std::vector<MeetingRecord> meetings = fourCompanies(rig.clock->now());
+        meetings[0].summary = MeetingSummary();
+        meetings[0].summary->summary = QStringLiteral(
+            "The Relay retries shipped. Keystone moves to a dual-write window before the cutover in sprint 42. "
+            "Legal returned the Quantaview DPA with two redlines. The quote service fix rolls out behind the "
+            "Beacon flag, and the Lighthouse dashboard is ready for review once the SCIM sync keeps the cost center.");
+        model->meetings()->setMeetings(meetings);
         auto view = shown();
         view->resize(width, 600);
         view->openCompany(view->companies()->company(0));
