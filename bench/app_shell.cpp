@@ -75,6 +75,7 @@
 // At load 16-19 every figure is 2-4x these. Page faults cost about 0.1 ms
 // each on these machines: they, not the instructions, are most of a start.
 
+#include "busy_load.h"
 #include "corpus.h"
 #include "services.h"
 #include "timing.h"
@@ -710,62 +711,6 @@ void measureProgram(const char *platform, const QString &display, const char *co
     std::fflush(stdout);
 }
 
-// Processes running on the whole machine now (the median of a few looks), this bench included.
-double runningNow() {
-    QList<double> looks;
-    for (int i = 0; i < 9; ++i) {
-        QFile stat(QStringLiteral("/proc/stat"));
-        if (stat.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : stat.readAll().split('\n'))
-                if (line.startsWith("procs_running "))
-                    looks.append(line.mid(14).trimmed().toDouble() - 1);
-        QThread::msleep(20);
-    }
-    return looks.isEmpty() ? 0 : median(looks);
-}
-
-// Busy child processes on the cores this bench may run on (so on the cores
-// of the program it starts): with what already runs there (the machine's
-// running processes, by those cores' share of it), a load of twice those cores.
-class BusyLoad {
-public:
-    BusyLoad() {
-        cpu_set_t cores;
-        CPU_ZERO(&cores);
-        const int online = int(sysconf(_SC_NPROCESSORS_ONLN));
-        m_cores = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : online;
-        m_already = runningNow() * m_cores / std::max(online, 1);
-        const int wanted = std::max(0, int(2 * m_cores - m_already + 0.5));
-        for (int i = 0; i < wanted; ++i) {
-            const pid_t child = fork();
-            if (child == 0) {
-                // Ends with the bench, however the bench ends.
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (getppid() == 1)
-                    _exit(0);
-                for (;;)
-                    asm volatile("" ::: "memory"); // spins, and is not optimised away
-            }
-            if (child > 0)
-                m_children.push_back(child);
-        }
-    }
-    ~BusyLoad() {
-        for (pid_t child : m_children)
-            ::kill(child, SIGKILL);
-        for (pid_t child : m_children)
-            waitpid(child, nullptr, 0);
-    }
-    int cores() const { return m_cores; }
-    int processes() const { return int(m_children.size()); }
-    double already() const { return m_already; }
-
-private:
-    int m_cores = 0;
-    double m_already = 0;
-    std::vector<pid_t> m_children;
-};
-
 // The reference, built beside this bench.
 QStringList smallestWindowCommand() {
     return {QCoreApplication::applicationDirPath() + QStringLiteral("/app_shell_smallest_window")};
@@ -787,7 +732,7 @@ void measureUnderLoad(const char *platform, const QString &display) {
     int processes = 0, cores = 0;
     double already = 0;
     {
-        BusyLoad load;
+        bench::BusyLoad load;
         processes = load.processes();
         cores = load.cores();
         already = load.already();

@@ -21,6 +21,7 @@
 // Goals: p99 < 16 ms to the result; main-thread CPU p99 <= 8 ms a key.
 // --meetings or --glossary measures one screen; --quiet or --loaded one load.
 
+#include "busy_load.h"
 #include "corpus.h"
 #include "glossary_terms.h"
 #include "timing.h"
@@ -500,21 +501,6 @@ bool measureScreen(XServer &display, const Program &program, FrameLog &log, cons
     return true;
 }
 
-// Busy loops on this bench's processors, twice as many as there are.
-struct Load {
-    QProcess stress;
-    explicit Load(int loops) {
-        stress.start(QStringLiteral("stress-ng"), {QStringLiteral("--cpu"), QString::number(loops), QStringLiteral("--cpu-method"),
-                                                   QStringLiteral("int64"), QStringLiteral("--quiet")});
-        stress.waitForStarted(10000);
-        pump(3000);
-    }
-    ~Load() {
-        stress.terminate();
-        stress.waitForFinished(10000);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -544,10 +530,14 @@ int main(int argc, char **argv) {
     for (const bool withLoad : {false, true}) {
         if ((withLoad && !loaded) || (!withLoad && !quiet))
             continue;
-        std::unique_ptr<Load> load;
-        if (withLoad)
-            load = std::make_unique<Load>(2 * processors());
-        const QByteArray loadName = withLoad ? QByteArray::number(2 * processors()) + " busy loops" : "quiet";
+        std::unique_ptr<bench::BusyLoad> load;
+        if (withLoad) {
+            load = std::make_unique<bench::BusyLoad>();
+            pump(3000);
+        }
+        const QByteArray loadName = withLoad ? QByteArray::number(load->processes()) + " busy processes beside about " +
+                                                   QByteArray::number(load->already(), 'f', 1) + " already running"
+                                             : "quiet";
         for (const Page &page : screens) {
             if ((&page == &screens[0] && !meetings) || (&page == &screens[1] && !glossary))
                 continue;
