@@ -69,36 +69,28 @@ std::optional<QString> AppHost::switchTo(const std::optional<QString> &requested
     // An identifier becomes a folder name: anything else is not a workspace.
     if (id && !LocalWorkspaces::isValidID(*id))
         return std::nullopt;
-    // 1. Already there.
+    // Already there.
     if (id == m_workspace)
         return std::nullopt;
-    // 2. Never under a live meeting.
+    // Never under a live meeting.
     if (m_model && m_model->live()->isActive())
         return refusal;
     QPointer<AppModel> old = m_model;
-    // 3.
     if (old)
         old->log().write(QStringLiteral("workspace: switching to ") +
                          (id ? *id : QStringLiteral("the first workspace")));
-    // 4.
     if (old)
         old->retire();
-    // 5.
     LocalWorkspaces::saveSettings(m_workspace);
-    // 6.
     m_workspace = id;
     if (id)
         Settings::setValue(LocalWorkspaces::activeKey, *id);
     else
         Settings::remove(LocalWorkspaces::activeKey);
-    // 7.
     LocalWorkspaces::loadSettings(id);
-    // 8.
     AppModel *fresh = build(id);
-    // 9.
     if (old && fresh && m_adopt)
         m_adopt(*old, *fresh);
-    // 10.
     setModel(fresh);
     if (old)
         old->deleteLater();

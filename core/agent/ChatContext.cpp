@@ -147,7 +147,7 @@ QString prompt(const PromptInput &in) {
     const Writer w;
     const QDateTime now = Clock::shared()->now();
 
-    // 1. The meeting list, newest first.
+    // The meeting list, newest first.
     std::vector<const MeetingRecord *> newest;
     newest.reserve(in.meetings.size());
     for (const MeetingRecord &m : in.meetings)
@@ -159,7 +159,7 @@ QString prompt(const PromptInput &in) {
     for (const MeetingRecord *m : newest)
         listLines << w.meetingLine(*m, now);
 
-    // 2.-4. The meetings in detail.
+    // The meetings in detail.
     const QString search = in.lookup ? *in.lookup : searchText(in.question, in.history, in.followUp);
     QStringList blocks;
     if (in.scope) {
@@ -172,7 +172,6 @@ QString prompt(const PromptInput &in) {
             blocks << w.detail(m, search, false);
     }
 
-    // 5.-7.
     const QString digest = in.memory ? in.memory->digest(search, 15) : QString();
     const QString org = in.org ? in.org->context(search, 6) : QString();
     const QString files = attachmentsBlock(in.attachments, 60000);
@@ -184,7 +183,7 @@ QString prompt(const PromptInput &in) {
                                                            : QStringLiteral("You: ") + Text::prefix(line.text, 1500));
     }
 
-    // 8. The context body.
+    // The context body.
     QString body = ToldContext::block(in.told);
     body += QStringLiteral("ALL MEETINGS (newest first):\n");
     body += listLines.isEmpty() ? QStringLiteral("(no meetings saved yet)") : listLines.join(QLatin1Char('\n'));
@@ -211,11 +210,10 @@ QString prompt(const PromptInput &in) {
     if (!conversation.isEmpty())
         body += QStringLiteral("CONVERSATION SO FAR:\n") + conversation.join(QLatin1Char('\n')) + QLatin1Char('\n');
 
-    // 9. A document instead of an answer.
+    // A document instead of an answer.
     if (in.documentKind)
         return Prompts::document(in.question, *in.documentKind, body, in.profile);
 
-    // 10.-15.
     const QString name = in.profile.name.isEmpty() ? QStringLiteral("the user") : in.profile.name;
     QString out = QStringLiteral("You are ") + name + QStringLiteral("'s meeting assistant");
     if (!in.profile.role.isEmpty())

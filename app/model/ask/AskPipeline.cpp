@@ -431,7 +431,6 @@ void AskPipeline::askInFreshChat(const QString &question, const std::optional<Up
 void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &display, bool task,
                       const QStringList &contextIDs, bool followUp, const std::optional<UpcomingMeeting> &event) {
     AskChat *chat = m_n.chat;
-    // 1–4.
     QString question = rawQuestion.trimmed();
     std::vector<ChatAttachment> ready;
     for (const ChatAttachment &a : chat->chatDraft())
@@ -441,7 +440,6 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
         question = attachmentsOnlyQuestion;
     if (question.isEmpty() || chat->chatting() || chat->draftIsProcessing())
         return;
-    // 5–6.
     m_n.workspace.settings->markFirstRun(QStringLiteral("ask"));
     if (!m_n.workspace.providers->isConfigured()) {
         chat->appendLine(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant, setUpNotice, m_n.workspace.clock->now(), std::nullopt));
@@ -452,21 +450,19 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
     s->task = task;
     s->followUp = followUp;
     s->contextIDs = contextIDs;
-    // 7–9. History is what came before this message.
+    // History is what came before this message.
     s->history = chat->chat();
     const ChatLine userLine(JSON::newUUID(), ChatLine::Role::User, display.value_or(question), m_n.workspace.clock->now(),
                             ready.empty() ? std::nullopt : std::optional<std::vector<ChatAttachment>>(ready));
     chat->appendLine(userLine);
     chat->setChatDraft({});
     s->readyFiles = ready;
-    // 10.
     QString conversationID;
     for (const ChatLine &l : chat->chat())
         if (l.role == ChatLine::Role::User) {
             conversationID = l.id;
             break;
         }
-    // 11–14.
     s->focus = m_n.briefing->prepFocus(question, event, s->history);
     const QString briefing = m_n.briefing->briefingForAsk(m_n.briefing->meetingAsked(question, event, s->history));
     if (!briefing.isEmpty())
@@ -475,7 +471,7 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
         s->told = m_n.briefing->toldAbout(*s->focus, conversationID, toldBudget);
     if (!display && !task && !event)
         m_n.told->keep(userLine, conversationID);
-    // 15. The media type comes from the bytes, not the name.
+    // The media type comes from the bytes, not the name.
     for (const ChatAttachment &a : ready) {
         if (a.kind != ChatAttachment::Kind::Image)
             continue;
@@ -485,9 +481,7 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
         const QByteArray bytes = file.readAll();
         s->images.append(ImageInput{bytes, AttachmentProcessor::imageMediaType(bytes), QUrl::fromLocalFile(a.path)});
     }
-    // 16.
     chat->setChatting(true);
-    // 17–19.
     if (const std::optional<QString> &scope = chat->chatScope())
         if (const MeetingRecord *meeting = m_n.workspace.meetings->find(*scope))
             s->scope = *meeting;
@@ -506,7 +500,6 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
     for (const ChatLine &l : chat->chat())
         if (l.attachments)
             s->allAttachments.insert(s->allAttachments.end(), l.attachments->begin(), l.attachments->end());
-    // 20.
     answer(QPointer<AskPipeline>(this), std::move(s));
 }
 

@@ -98,27 +98,21 @@ std::optional<UpcomingMeeting> Briefings::upcomingByID(const QString &id) const 
 // ---- the minute tick -----------------------------------------------------------
 
 void Briefings::checkBriefings(const QDateTime &t) {
-    // 1. The calendar window: today's start plus 8 days.
+    // The calendar window: today's start plus 8 days.
     if (m_n.calendar->calendarService().hasAccess() &&
         m_n.calendar->upcomingSource() != QLatin1String("Google Calendar")) {
         m_n.calendar->showCalendarEvents(UpcomingMeeting::lookAheadEnd(t, m_n.calendar->zone()));
     }
-    // 2.
     if (m_n.workspace.settings->setupComplete() && m_n.workspace.providers->isConfigured())
         m_n.calendar->refreshUpcoming(false);
-    // 3, 4.
     Q_EMIT prepareWanted(t);
     Q_EMIT dailyReviewWanted(t);
-    // 5, 6.
     if (!m_n.workspace.settings->briefMeBefore() || !m_n.workspace.settings->setupComplete() || !m_n.workspace.providers->isConfigured())
         return;
-    // 7.
     for (const MeetingBriefing &b : Briefer::toNotify(m_briefings, t))
         announce(b);
-    // 8, 9.
     if (m_n.meetingIsLive() || !m_writingBriefing.isEmpty() || !m_refiningBriefing.isEmpty())
         return;
-    // 10.
     const std::vector<UpcomingMeeting> upcoming = m_n.calendar->upcoming();
     if (const std::optional<UpcomingMeeting> due = Briefer::due(upcoming, m_briefings, t)) {
         writeBriefing(*due, false);
