@@ -16,7 +16,14 @@
 // processor time, all threads, <= 1.5x that of MeetingStore::all() of a
 // fresh store on the same folder), each case a first run on a copy, with
 // the judgement of every transcript timed apart on one thread; "--clean"
-// prints this part alone.
+// prints this part alone. This session (--clean, the two builds alternating
+// three times each, load about 30 on 15 cores): 150 changed, 0.93-1.02 s
+// against 0.31-0.33 s for all(), 3.01x-3.20x, median 3.07x (before
+// 1.03-1.17 s, 3.33x-3.49x, median 3.33x), judging alone 595-737 ms
+// (before 733-833 ms); every meeting changed 8.50x-9.20x, median 8.57x
+// (before 8.38x-10.11x, median 8.59x), judging 597-791 ms (before
+// 850-906 ms). Not met: judging alone is about 2x all(), and the rewrites
+// (decode, encode, synced write each) add the rest.
 //
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),
