@@ -67,10 +67,10 @@
 // (the two builds alternating three times each, load 27-49 on 15 cores):
 // (c) processor time 1.02-1.17 s against 0.33-0.40 s for all(), ratio
 // 2.79-3.13, median 2.92 (before 1.13-1.21 s, ratio 3.02-3.41, median 3.24);
-// wall stall met. Not met: a profile of the pass puts about two thirds of
-// its processor time in judging (cutting every line into words about 35 %,
-// matching mic lines' words against the call's about 30 %, the hand-off
-// screen about 20 % of that), the rest in the 150 rewrites and freeing.
+// wall stall met. Not met: a profile of the pass puts about half of its
+// processor time in judging (of that, cutting every line into words about
+// 40 %, matching mic lines' words against the call's about 35 %, the
+// hand-off screen about 25 %), the rest in the 150 rewrites and freeing.
 #include "cleanup.h"
 #include "corpus.h"
 #include "model/AppModel.h"
