@@ -61,6 +61,16 @@
 // still not met: what is left in (c) is judging the 1,500 transcripts (the
 // echo test and the hand-off screen), in (d) the 1,500 decodes and synced
 // writes beside that.
+//
+// After the hand-off screen looked closer only at word starts that begin a
+// phrase and the echo test's word buffers stopped zeroing each line's room
+// (the two builds alternating three times each, load 27-49 on 15 cores):
+// (c) processor time 1.02-1.17 s against 0.33-0.40 s for all(), ratio
+// 2.79-3.13, median 2.92 (before 1.13-1.21 s, ratio 3.02-3.41, median 3.24);
+// wall stall met. Not met: a profile of the pass puts about half of its
+// processor time in judging (of that, cutting every line into words about
+// 40 %, matching mic lines' words against the call's about 35 %, the
+// hand-off screen about 25 %), the rest in the 150 rewrites and freeing.
 #include "cleanup.h"
 #include "corpus.h"
 #include "model/AppModel.h"

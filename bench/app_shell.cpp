@@ -42,7 +42,7 @@
 // that load.
 //
 // With --memory, the memory goals alone under Xvfb (--after-call: the first
-// of them): 60 s after a call ended, against the rest before it (a meeting
+// of them, --at-rest: the second): 60 s after a call ended, against the rest before it (a meeting
 // application records on the private sound server, someone speaks on the
 // call's sink for 30 s, the application hangs up, and the detector ends the
 // call 20 s later); and at rest on the 1,500-meeting corpus against its
@@ -56,7 +56,15 @@
 // (1.00x; 4 and 8 MiB: 81.0 MiB, 1.16x). On 1,500 meetings (load 40):
 // 250.7 MiB after a restart (1.40x the 178.8 MiB of JSON), 289.5 MiB after
 // a first start (1.62x); after the changes above 252.1 and 295.0 MiB: the
-// same, within the runs' spread.
+// same, within the runs' spread. Later, --at-rest, the program before and
+// after side by side (load 30): 249.8 and 289.0 MiB before (1.40x, 1.62x);
+// 214.9 and 253.1 MiB (1.20x, 1.42x) once the daily review held its groups'
+// meetings by id (not copies of every pending record for the whole run), its
+// digest stopped building Line objects that stayed with the list's records,
+// and threads shared at most 8 allocator arenas (some 80 before). What a
+// first start leaves above a restart is the one-time transcript clean-up's:
+// with the clean-up marked done, a first start rested at 219.9 MiB (before
+// the arena limit).
 //
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more
@@ -809,7 +817,7 @@ int meetingsWindowOnly() {
 
 // --memory: the memory goals alone, under Xvfb: 60 s after a call, and at
 // rest on the 1,500-meeting corpus after a first start and after a restart;
-// --after-call: the call alone.
+// --after-call: the call alone; --at-rest: the corpus alone.
 int memoryOnly() {
     Keyring keyring;
     if (!environmentReady(keyring))
@@ -820,7 +828,8 @@ int memoryOnly() {
         std::printf("program under Xvfb: skipped (Xvfb did not start)\n");
         return 1;
     }
-    measureCall("Xvfb", x.display);
+    if (!QCoreApplication::arguments().contains(QStringLiteral("--at-rest")))
+        measureCall("Xvfb", x.display);
     if (QCoreApplication::arguments().contains(QStringLiteral("--after-call")))
         return 0;
     QTemporaryDir corpus;
@@ -845,7 +854,8 @@ int main(int argc, char **argv) {
         return firstWindowOnly();
     if (app.arguments().contains(QStringLiteral("--with-meetings")))
         return meetingsWindowOnly();
-    if (app.arguments().contains(QStringLiteral("--memory")) || app.arguments().contains(QStringLiteral("--after-call")))
+    if (app.arguments().contains(QStringLiteral("--memory")) || app.arguments().contains(QStringLiteral("--after-call")) ||
+        app.arguments().contains(QStringLiteral("--at-rest")))
         return memoryOnly();
     PaintWatch watch;
     app.installEventFilter(&watch);

@@ -12,6 +12,19 @@
 // simdjson through their own rules instead of a QJsonObject of everything
 // but the transcript). all() warm 0.16x-0.27x the raw parse (goal 1.5x: met).
 //
+// Then the one-time transcript clean-up of a first start (goal: its
+// processor time, all threads, <= 1.5x that of MeetingStore::all() of a
+// fresh store on the same folder), each case a first run on a copy, with
+// the judgement of every transcript timed apart on one thread; "--clean"
+// prints this part alone. This session (--clean, the two builds alternating
+// three times each, load about 30 on 15 cores): 150 changed, 0.93-1.02 s
+// against 0.31-0.33 s for all(), 3.01x-3.20x, median 3.07x (before
+// 1.03-1.17 s, 3.33x-3.49x, median 3.33x), judging alone 595-737 ms
+// (before 733-833 ms); every meeting changed 8.50x-9.20x, median 8.57x
+// (before 8.38x-10.11x, median 8.59x), judging 597-791 ms (before
+// 850-906 ms). Not met: judging alone is about 2x all(), and the rewrites
+// (decode, encode, synced write each) add the rest.
+//
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),
 // the peak during the first start against that (goal <= 1.5x), and the time
@@ -242,13 +255,27 @@ void printCleanup(const QString &corpusFolder) {
         copyCorpus(corpusFolder, root);
         const QString folder = root.filePath(QStringLiteral("meetings"));
         bench::prepareForCleanup(folder, asStored);
+        // Where its processor time goes: the judgement of every transcript
+        // alone, on one thread, the records as a fresh list holds them.
+        double judgedMs = 0;
+        {
+            const std::vector<MeetingRecord> listed = MeetingStore(folder).all();
+            const QStringList known = bench::CleanupNames().knownNames();
+            const double cpu = bench::threadCpuMs();
+            qsizetype removed = 0;
+            for (const MeetingRecord &m : listed)
+                removed += TranscriptCleanup::clean(m, known).removed;
+            judgedMs = bench::threadCpuMs() - cpu;
+            if (removed == 0)
+                qFatal("the clean-up found no echo");
+        }
         const bench::CleanupRun run = bench::runCleanup(folder, root.path());
-        std::printf("%s: %d saved; processor time, all threads, %.0f ms against %.0f ms for a warm all(): "
-                    "%.2fx (goal <= 1.5: %s); wall %.0f ms against %.0f ms; longest main-thread stall %.1f ms "
-                    "(load %s)\n",
+        std::printf("%s: %d saved; processor time, all threads, %.0f ms against %.0f ms for all() of a fresh "
+                    "store (files cached): %.2fx (goal <= 1.5: %s); of it, judging the transcripts (one thread, "
+                    "apart) %.0f ms; wall %.0f ms against %.0f ms; longest main-thread stall %.1f ms (load %s)\n",
                     asStored ? "the others as stored" : "every meeting changed", run.saved, run.cpuMs, run.loadCpuMs,
-                    run.cpuMs / run.loadCpuMs, bench::met(run.cpuMs <= 1.5 * run.loadCpuMs), run.wallMs, run.loadMs,
-                    run.longestStallMs, qPrintable(bench::loadAverage()));
+                    run.cpuMs / run.loadCpuMs, bench::met(run.cpuMs <= 1.5 * run.loadCpuMs), judgedMs, run.wallMs,
+                    run.loadMs, run.longestStallMs, qPrintable(bench::loadAverage()));
         std::fflush(stdout);
     }
 }
@@ -300,8 +327,10 @@ int main(int argc, char **argv) {
     // The clean-up's settings, away from the user's.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+    // "--clean": the clean-up's figures alone (for profilers).
+    const bool cleanOnly = argc > 1 && QByteArray(argv[1]) == "--clean";
     bench::CorpusOptions options;
-    if (argc > 1)
+    if (argc > 1 && !cleanOnly)
         options.meetings = std::max(1, atoi(argv[1]));
 
     QTemporaryDir dir;
@@ -316,6 +345,10 @@ int main(int argc, char **argv) {
                 corpus.meetings, mb, double(corpus.words) / corpus.meetings, double(corpus.bytes) / 1024.0 / corpus.meetings,
                 generating.elapsed() / 1000.0);
     std::printf("threads: %d\n", QThread::idealThreadCount());
+    if (cleanOnly) {
+        printCleanup(folder);
+        return 0;
+    }
     const auto before = memoryMB();
     std::printf("memory before loading: %.0f MB resident (peak so far %.0f MB)\n\n", before.second, before.first);
 

@@ -147,8 +147,8 @@ private:
 
     // Most lines are ASCII: lowered, cut and hashed in one pass, from UTF-16
     // or UTF-8 alike. False (and nothing added) at the first unit beyond ASCII.
-    // Written through pointers into room made first: a line has at most one
-    // word per two units, and no check per unit or word is left.
+    // Written through pointers into room made first (a line has at most one
+    // word per two units): no capacity check per unit or word.
     template <typename Unit> bool addASCII(const Unit *in, qsizetype length) {
         const size_t base = m_text.size();
         const size_t words = m_words.size();

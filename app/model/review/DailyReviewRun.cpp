@@ -13,8 +13,8 @@
 #include "model/workspace/WorkspaceItems.h"
 
 #include "base/DateStyle.h"
-#include "base/FreedMemory.h"
 #include "base/Error.h"
+#include "base/FreedMemory.h"
 #include "base/JSON.h"
 #include "base/Text.h"
 #include "learning/DailyReviewer.h"
