@@ -504,6 +504,9 @@ void HintPanelView::setShows(Shows shows) {
 }
 
 QString HintPanelView::title() const { return m_title->text(); }
+QList<QWidget *> HintPanelView::headerControls() const {
+    return {m_badge, m_personal, m_answerMode, m_history, m_minimize, m_startStop};
+}
 QString HintPanelView::subline() const {
     return m_elapsed->isHidden() ? m_status->text() : m_elapsed->text() + QStringLiteral(" · ") + m_status->text();
 }

@@ -85,9 +85,7 @@ public:
     static constexpr int compactBelow = 360;
 
     // The header's badge and buttons, left to right.
-    QList<QWidget *> headerControls() const {
-        return {m_badge, m_personal, m_answerMode, m_history, m_minimize, m_startStop};
-    }
+    QList<QWidget *> headerControls() const;
     QToolButton *openButton() const { return m_open; }
     int listRebuilds() const { return m_listRebuilds; }
     CardStack *cardStack() const { return m_stack; }
