@@ -647,7 +647,7 @@ void MeetingSearch::Question::Scan::scanUTF8(std::string_view text) {
     thread_local std::vector<quint64> units;
     const bool ascii = forEachASCIIWord(text, units, [&](size_t start, size_t end) {
         const size_t size = end - start;
-        if (size >= 64 || !(q.m_asciiSizes >> size & 1) || complete())
+        if ((size < 64 && !(q.m_asciiSizes >> size & 1)) || complete())
             return;
         for (size_t i = 0; i < q.m_ascii.size(); ++i) {
             const QByteArray &w = q.m_ascii[i];

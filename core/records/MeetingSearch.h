@@ -129,7 +129,7 @@ private:
     bool m_recent = false;
     QStringList m_words;
     std::vector<QByteArray> m_ascii; // each word's bytes when it is ASCII, else empty
-    quint64 m_asciiSizes = 0;        // bit n: an ASCII word of n bytes
+    quint64 m_asciiSizes = 0;        // bit n: an ASCII word of n bytes (n below 64)
     qsizetype m_you = -1, m_probably = -1; // where those words are, when asked
 };
 

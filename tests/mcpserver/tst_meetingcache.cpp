@@ -49,6 +49,9 @@ void sameDigest(const MeetingDigest &fast, const MeetingRecord &whole, const QSt
     QCOMPARE(fast.words().transcript, words.transcript);
 }
 
+// Longer than the 64 bytes the ASCII readers take at a time.
+const QString kLongWord = QStringLiteral("pneumonoultramicroscopicsilicovolcanoconiosis").repeated(2);
+
 QStringList titles(const MeetingDigests &digests) {
     QStringList out;
     for (const auto &d : digests)
@@ -346,6 +349,7 @@ void TestMeetingCache::firstSearchAnswersAsLaterOnes_data() {
     QTest::newRow("a quoted phrase") << QStringLiteral("\"the forecast slipped\"") << 5 << true;
     QTest::newRow("a word of a title only") << QStringLiteral("kickoff") << 5 << true;
     QTest::newRow("speakers") << QStringLiteral("probably you") << 20 << true;
+    QTest::newRow("a word of 64 letters or more") << kLongWord.toUpper() << 5 << true;
 }
 
 // The same bytes whether the search decodes the files itself (the first call
@@ -371,7 +375,8 @@ void TestMeetingCache::firstSearchAnswersAsLaterOnes() {
         const MeetingRecord m = bench::makeMeeting(i, options);
         QVERIFY(store.save(i % 10 == 0 ? test::withMixedText(m, quint32(i)) : m));
     }
-    QVERIFY(store.save(meeting(QStringLiteral("Quarterly kickoff"), 5, {QStringLiteral("Hello there")})));
+    QVERIFY(store.save(meeting(QStringLiteral("Quarterly kickoff"), 5,
+                               {QStringLiteral("Hello there"), QStringLiteral("The ") + kLongWord + QStringLiteral(" plan")})));
     MeetingRecord odd = meeting(QStringLiteral("Odd forecast"), 4, {QStringLiteral("the forecast slipped")});
     odd.transcript.front().time = 4242.5;
     QFile oddFile(store.path(odd.id));
