@@ -35,7 +35,9 @@
 // to the reply from 2.05-3.49x all() (median 2.58x) to 0.51-2.99x (median
 // 1.60x); whole process, first search only: 0.85 -> 0.48 processor seconds,
 // 210 -> 165 ms. A second question sent the moment the first answer arrives
-// waits for those words: 136-927 ms (median 581), was 18-35 ms. A single
+// waited for those words: 136-927 ms (median 581), was 18-35 ms; it now stops
+// the background and takes the missing words itself on every core: 86 ms
+// (load 7), steady p50/p95 18.7/24.1 ms as before. A single
 // first call against the warm all() swings widely here: list_meetings, not
 // changed, 0.41-1.92x; get_glossary 0.95-2.64x before, 0.73-1.73x now
 // (median 1.41x), its processor time 0.3-0.4 s, below all()'s.

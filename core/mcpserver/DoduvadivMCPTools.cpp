@@ -317,7 +317,7 @@ QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
     const qint64 limit = limitArgument(arguments, 5, 20);
     const auto question = std::make_shared<const MeetingSearch::Question>(*query);
     if (m_cache)
-        m_cache->waitForWords();
+        m_cache->stopTakingWords();
     // Files decoded now are scored as they are read; meetings kept from
     // before are scored by their words, read again if a search scored them so.
     const MeetingDigests digests = meetings(question->scores() ? question : nullptr);

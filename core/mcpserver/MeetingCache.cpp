@@ -132,4 +132,9 @@ void MeetingCache::takeWordsLater(MeetingDigests digests) {
 
 void MeetingCache::waitForWords() { m_later.waitForFinished(); }
 
+void MeetingCache::stopTakingWords() {
+    m_stop = true;
+    waitForWords();
+}
+
 } // namespace doduvadiv

@@ -88,6 +88,10 @@ public:
     // The digests' words are the background's until waitForWords.
     void takeWordsLater(MeetingDigests digests);
     void waitForWords();
+    // Gives up the words still being taken and waits for the background to
+    // let go: a search asked meanwhile takes what is missing itself, on every
+    // core, rather than wait behind the background's order.
+    void stopTakingWords();
 
     // Every readable meeting of the folder, newest start first, as
     // MeetingStore::all() orders them. With `scoring` (a question that
