@@ -632,6 +632,22 @@ void feedInBuffers(SpeechRecognizer &recognizer, const std::vector<qint16> &samp
     }
 }
 
+// Each stream through a recogniser of its own with the pack as vocabulary,
+// side by side on threads of their own; returns once all are done.
+void recognizeStreams(PocketsphinxEngine &engine, const QList<Stream> &streams,
+                      const std::function<void(qsizetype, SpeechRecognizer &, const std::vector<qint16> &)> &run) {
+    std::vector<std::thread> threads;
+    for (qsizetype k = 0; k < streams.size(); ++k)
+        threads.emplace_back([&, k] {
+            auto recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+            recognizer->setContextualStrings(LiveTranscriber::vocabularyStrings(kPack));
+            recognizer->awaitVocabulary();
+            run(k, *recognizer, samplesOf(engine, streams[k].file));
+        });
+    for (std::thread &t : threads)
+        t.join();
+}
+
 // The spoken set, one stream per voice and speed; empty (said why) without Festival.
 QList<Stream> spokenStreams(const QList<Clip> &clips, const char *what, const QString &name) {
     if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty()) {
@@ -655,36 +671,28 @@ EndFigures measureEnds(const QList<Clip> &clips, const QList<Stream> &streams, c
         QString text;
     };
     std::vector<std::vector<Ended>> ended(size_t(streams.size()));
-    std::vector<std::thread> threads;
-    for (qsizetype k = 0; k < streams.size(); ++k)
-        threads.emplace_back([&, k] {
-            auto recognizer = engine->makeRecognizer(QStringLiteral("en-US"));
-            recognizer->setContextualStrings(LiveTranscriber::vocabularyStrings(kPack));
-            recognizer->awaitVocabulary();
-            const std::vector<qint16> samples = samplesOf(*engine, streams[k].file);
-            std::vector<Ended> &out = ended[size_t(k)];
-            double fedTo = 0;
-            const auto onResult = [&](const SpeechResult &r) {
-                if (r.isFinal)
-                    out.push_back({fedTo, 0, 0, r.start, r.end, r.text});
-            };
-            feedInBuffers(*recognizer, samples, [&](const AudioBuffer &b, double at) {
-                fedTo = at;
-                const size_t before = out.size();
-                QElapsedTimer t;
-                const double cpu0 = threadCpuSeconds();
-                t.start();
-                recognizer->process(b, onResult);
-                // The final is reported at the end of the call that ends its utterance.
-                if (out.size() > before) {
-                    out.back().ms = double(t.nsecsElapsed()) / 1e6;
-                    out.back().cpu = (threadCpuSeconds() - cpu0) * 1e3;
-                }
-            });
-            recognizer->finish(onResult);
+    recognizeStreams(*engine, streams, [&](qsizetype k, SpeechRecognizer &recognizer, const std::vector<qint16> &samples) {
+        std::vector<Ended> &out = ended[size_t(k)];
+        double fedTo = 0;
+        const auto onResult = [&](const SpeechResult &r) {
+            if (r.isFinal)
+                out.push_back({fedTo, 0, 0, r.start, r.end, r.text});
+        };
+        feedInBuffers(recognizer, samples, [&](const AudioBuffer &b, double at) {
+            fedTo = at;
+            const size_t before = out.size();
+            QElapsedTimer t;
+            const double cpu0 = threadCpuSeconds();
+            t.start();
+            recognizer.process(b, onResult);
+            // The final is reported at the end of the call that ends its utterance.
+            if (out.size() > before) {
+                out.back().ms = double(t.nsecsElapsed()) / 1e6;
+                out.back().cpu = (threadCpuSeconds() - cpu0) * 1e3;
+            }
         });
-    for (std::thread &t : threads)
-        t.join();
+        recognizer.finish(onResult);
+    });
     EndFigures fig;
     std::vector<Heard> heards;
     for (qsizetype k = 0; k < streams.size(); ++k) {
@@ -796,23 +804,15 @@ void benchPartials() {
     };
     auto engine = std::make_shared<PocketsphinxEngine>();
     std::vector<std::vector<Result>> results(size_t(streams.size()));
-    std::vector<std::thread> threads;
-    for (qsizetype k = 0; k < streams.size(); ++k)
-        threads.emplace_back([&, k] {
-            auto recognizer = engine->makeRecognizer(QStringLiteral("en-US"));
-            recognizer->setContextualStrings(LiveTranscriber::vocabularyStrings(kPack));
-            recognizer->awaitVocabulary();
-            const std::vector<qint16> samples = samplesOf(*engine, streams[k].file);
-            double fedTo = 0;
-            const auto onResult = [&](const SpeechResult &r) { results[size_t(k)].push_back({fedTo, r.isFinal, r.text}); };
-            feedInBuffers(*recognizer, samples, [&](const AudioBuffer &b, double at) {
-                fedTo = at;
-                recognizer->process(b, onResult);
-            });
-            recognizer->finish(onResult);
+    recognizeStreams(*engine, streams, [&](qsizetype k, SpeechRecognizer &recognizer, const std::vector<qint16> &samples) {
+        double fedTo = 0;
+        const auto onResult = [&](const SpeechResult &r) { results[size_t(k)].push_back({fedTo, r.isFinal, r.text}); };
+        feedInBuffers(recognizer, samples, [&](const AudioBuffer &b, double at) {
+            fedTo = at;
+            recognizer.process(b, onResult);
         });
-    for (std::thread &t : threads)
-        t.join();
+        recognizer.finish(onResult);
+    });
 
     // The clip whose span (up to the next clip) holds an audio position.
     const auto clipAt = [](const Stream &stream, double at) {
