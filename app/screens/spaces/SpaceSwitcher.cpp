@@ -38,18 +38,23 @@ SpaceSwitcher::SpaceSwitcher(AppModel &model, MainNavigation &nav, QWidget *pare
     setFocusPolicy(Qt::TabFocus);
     setToolTip(tr("Space: what every page is filtered to"));
     setAccessibleName(tr("Space"));
+    // The menu is built when asked for; an open one follows the changes.
     connect(model.data(), &WorkspaceData::spacesChanged, this, [this] {
         keepSelectionValid();
-        rebuildMenu();
+        refreshOpenMenu();
         update();
     });
     connect(&nav, &MainNavigation::spaceChanged, this, [this] {
-        rebuildMenu();
+        refreshOpenMenu();
         update();
     });
     // A stored selection is read here first: one naming no space means all spaces.
     keepSelectionValid();
-    rebuildMenu();
+}
+
+void SpaceSwitcher::refreshOpenMenu() {
+    if (m_menu->isVisible())
+        rebuildMenu();
 }
 
 std::optional<Space> SpaceSwitcher::selected() const {

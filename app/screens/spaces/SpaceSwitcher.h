@@ -52,6 +52,7 @@ protected:
 
 private:
     void rebuildMenu();
+    void refreshOpenMenu();
     void keepSelectionValid();
     void popup();
 

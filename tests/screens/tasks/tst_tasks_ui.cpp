@@ -499,6 +499,25 @@ private Q_SLOTS:
         QCOMPARE(rig.nav.space(), std::optional(made.id));
     }
 
+    void anOpenSwitcherMenuFollowsTheSpaces() {
+        MeetingsRig rig;
+        AppModel &model = rig.build();
+        SpaceSwitcher switcher(model, rig.nav);
+        switcher.show();
+        QTest::keyClick(&switcher, Qt::Key_Space);
+        auto *open = switcher.findChild<QMenu *>();
+        QVERIFY(open);
+        QTRY_VERIFY(open->isVisible());
+        QCOMPARE(menuTexts(open), (QStringList{"All spaces", "--", "New space\u2026", "Manage spaces\u2026"}));
+        Space added = Space::makeNew();
+        added.name = QStringLiteral("Design");
+        model.workspaceItems()->addSpace(added);
+        QCOMPARE(menuTexts(open),
+                 (QStringList{"All spaces", "--", "Design", "--", "New space\u2026", "Manage spaces\u2026"}));
+        QVERIFY(menuAction(open, "Manage spaces\u2026")->isEnabled());
+        open->close();
+    }
+
     void deletingASpaceUnfilesAndResetsTheFilter() {
         MeetingsRig rig;
         AppModel &model = rig.seeded();
