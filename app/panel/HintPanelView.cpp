@@ -17,6 +17,7 @@
 #include "richtext/HintMenu.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/MenuButton.h"
 
 
 #include <QButtonGroup>
@@ -317,6 +318,7 @@ void HintPanelView::buildHeader(QVBoxLayout *column) {
     m_personal = button(QStringLiteral("briefcase"), QStringLiteral("Work"), QString(), secondary, this);
     m_personal->setFont(TextStyles::caption(QFont::Medium));
     m_personal->setPopupMode(QToolButton::InstantPopup);
+    hideMenuArrow(m_personal);
     auto *menu = new QMenu(m_personal);
     m_personal->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {

@@ -8,6 +8,7 @@
 
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
+#include "widgets/OverlayScrollers.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -117,6 +119,11 @@ MainView::MainView(AppModel *model, MainNavigation *nav, const ScreenTable &scre
     list->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
     side->addWidget(scroll, 1);
+    // A short window cuts the list: a thin bar says so, and the selected row
+    // is scrolled into view whole, its highlight too.
+    m_rowScroll = scroll;
+    OverlayScrollers::apply(scroll);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &MainView::revealSelectedRow);
     m_liveStatus = new LiveStatus(model, nav, m_sidebar);
     side->addWidget(m_liveStatus);
 
@@ -234,6 +241,15 @@ void MainView::updateRows() {
         it.value()->setSelected(it.key() == static_cast<int>(shown));
         it.value()->setBadge(badge(static_cast<Section>(it.key())));
     }
+    revealSelectedRow();
+}
+
+void MainView::revealSelectedRow() {
+    if (!m_rowScroll)
+        return;
+    for (SidebarRow *row : std::as_const(m_rows))
+        if (row->selected())
+            m_rowScroll->ensureWidgetVisible(row, 0, 4);
 }
 
 void MainView::rebuildDetail() {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QScrollArea;
 class QSplitter;
 class QVBoxLayout;
 
@@ -61,6 +62,8 @@ private:
     void updateSplash();
     void rebuildDetail();
     void updateRows();
+    // Scrolls the sidebar's list so the selected row shows whole.
+    void revealSelectedRow();
 
     QPointer<AppModel> m_model;
     QPointer<MainNavigation> m_nav;
@@ -71,6 +74,7 @@ private:
     QVBoxLayout *m_detailLayout = nullptr;
     QWidget *m_detail = nullptr;
     QHash<int, SidebarRow *> m_rows;
+    QScrollArea *m_rowScroll = nullptr;
     LiveStatus *m_liveStatus = nullptr;
     SidebarGhostButton *m_hideButton = nullptr;
     SidebarGhostButton *m_showButton = nullptr;

@@ -4,6 +4,7 @@
 #include "widgets/CardParts.h"
 #include "widgets/Fonts.h"
 #include "widgets/LinkOpener.h"
+#include "widgets/MenuButton.h"
 #include "widgets/NamedColors.h"
 #include "widgets/ScreenSymbols.h"
 #include "widgets/Symbols.h"
@@ -12,6 +13,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
@@ -77,6 +80,34 @@ private Q_SLOTS:
                 QCOMPARE(title.grab().toImage(), label.grab().toImage());
             }
         }
+    }
+
+    // A button that opens a menu draws no corner arrow once hidden: its
+    // corner matches the same button without a menu. Hiding keeps the style
+    // sheet the button had, and hiding twice changes nothing.
+    void menuArrowHides() {
+        const QString sheet = QStringLiteral("QToolButton { color: red; }");
+        const auto corner = [&](bool menu, bool hide) {
+            QToolButton button;
+            button.setStyleSheet(sheet);
+            button.setText(QStringLiteral("All meetings"));
+            button.setPopupMode(QToolButton::InstantPopup);
+            if (menu)
+                button.setMenu(new QMenu(&button));
+            if (hide) {
+                hideMenuArrow(&button);
+                hideMenuArrow(&button);
+                [&] {
+                    QVERIFY(button.styleSheet().startsWith(sheet));
+                    QCOMPARE(button.styleSheet().count(QStringLiteral("menu-indicator")), 1);
+                }();
+            }
+            button.resize(120, 28);
+            const QImage shot = button.grab().toImage();
+            return shot.copy(shot.width() - 10, shot.height() - 10, 10, 10);
+        };
+        QVERIFY(corner(true, false) != corner(false, false));
+        QCOMPARE(corner(true, true), corner(false, false));
     }
 
     void linkOpenerSchemes_data() {

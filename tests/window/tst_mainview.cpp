@@ -99,6 +99,32 @@ private Q_SLOTS:
         QCOMPARE(detailTitle(rig.view), QStringLiteral("Home"));
     }
 
+    // In a window too short for the list, the selected row shows whole,
+    // highlight and all: the list scrolls to it, and follows it back up.
+    void aShortWindowScrollsToTheSelectedRow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest") << QSize(760, 480);
+        QTest::newRow("800x600") << QSize(800, 600);
+    }
+    void aShortWindowScrollsToTheSelectedRow() {
+        QFETCH(QSize, size);
+        ViewRig rig;
+        rig.view.resize(size);
+        auto whole = [&](Section section) {
+            SidebarRow *row = rig.view.row(section);
+            return row->visibleRegion().boundingRect() == row->rect();
+        };
+        QTRY_VERIFY(whole(Section::Home));
+        rig.nav.setSection(Section::Settings);
+        QTRY_VERIFY(whole(Section::Settings));
+        rig.nav.setSection(Section::Home);
+        QTRY_VERIFY(whole(Section::Home));
+        // Shrunk with the last row selected: still whole.
+        rig.nav.setSection(Section::Settings);
+        rig.view.resize(size.width(), size.height() - 60);
+        QTRY_VERIFY(whole(Section::Settings));
+    }
+
     void meetingsFollowThePath() {
         ViewRig rig;
         rig.nav.openMeeting(uuid);

@@ -16,6 +16,7 @@
 #include "widgets/HomeColors.h"
 #include "widgets/LazyRows.h"
 #include "widgets/Symbols.h"
+#include "widgets/MenuButton.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -211,6 +212,7 @@ void AccountsView::buildList() {
     m_askButton->setText(askMenuTitle);
     m_askButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_askButton->setPopupMode(QToolButton::InstantPopup);
+    hideMenuArrow(m_askButton);
     const QIcon sparkles = Symbols::icon(QStringLiteral("sparkles"), HomeColors::color(HomeColor::Accent, palette()));
     if (!sparkles.isNull())
         m_askButton->setIcon(sparkles);

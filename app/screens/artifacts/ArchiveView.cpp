@@ -14,6 +14,7 @@
 #include "widgets/OverlayScrollers.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/MenuButton.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -106,6 +107,7 @@ ArchiveView::ArchiveView(AppModel &model, MainNavigation &nav, const ScreenTable
     m_new->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_new->setToolTip(QStringLiteral("Have the AI write a document or presentation from your meetings"));
     m_new->setPopupMode(QToolButton::InstantPopup);
+    hideMenuArrow(m_new);
     m_newMenu = new QMenu(m_new);
     const QColor ink = palette().color(QPalette::ButtonText);
     connect(m_newMenu->addAction(Symbols::icon(QStringLiteral("doc.richtext"), ink), QStringLiteral("Document\u2026")),

@@ -12,6 +12,7 @@
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 #include "widgets/ShowThrough.h"
+#include "widgets/MenuButton.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -91,6 +92,7 @@ ComposerCard::ComposerCard(Screen &screen, bool expanded, QWidget *parent)
     m_scope->setAutoRaise(true);
     m_scope->setFont(TextStyles::callout());
     m_scope->setPopupMode(QToolButton::InstantPopup);
+    hideMenuArrow(m_scope);
     m_scope->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_scope->setToolTip(tr("What Ask answers from. Picking another starts a new chat."));
     m_scope->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -5,7 +5,6 @@
 #include "model/people/PeopleRules.h"
 #include "widgets/PeopleNavigation.h"
 #include "widgets/CardParts.h"
-#include "widgets/FlowLayout.h"
 #include "widgets/NamedColors.h"
 #include "widgets/TextStyles.h"
 
@@ -16,6 +15,40 @@
 #include <QVBoxLayout>
 
 namespace doduvadiv::app {
+
+namespace {
+// A name that opens its person's page, in the link colour, on one line: cut
+// short with an ellipsis when its row is narrow, the whole name then its tooltip.
+class NameLink : public QPushButton {
+public:
+    NameLink(const QString &text, QWidget *parent) : QPushButton(text, parent) {
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setFont(TextStyles::callout());
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(text()) + 1, fontMetrics().height()};
+    }
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")), fontMetrics().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QPushButton::resizeEvent(event);
+        setToolTip(shown() == text() ? QString() : text());
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setPen(NamedColors::color(NamedColor::Link, palette()));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown());
+    }
+
+private:
+    QString shown() const { return fontMetrics().elidedText(text(), Qt::ElideRight, width()); }
+};
+} // namespace
 
 OrgRows::OrgRows(const OrgChart &chart, const OrgChart::Member &member, AppModel &model, QWidget *parent)
     : TintedPanel(NamedColor::Label, 0.04, parent), m_model(&model), m_source(chart.source) {
@@ -38,11 +71,14 @@ OrgRows::OrgRows(const OrgChart &chart, const OrgChart::Member &member, AppModel
         m_rowTexts << tr("Reports to") + QStringLiteral(": ") + PeopleRules::memberLabel(*manager);
     }
     if (const std::vector<OrgChart::Member> reports = chart.reports(member); !reports.empty()) {
+        // One under the other: each name may be cut to the row's width.
         auto *box = new QWidget(this);
-        auto *flow = new FlowLayout(box, 6);
+        auto *list = new QVBoxLayout(box);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(4);
         QStringList names;
         for (const OrgChart::Member &r : reports) {
-            flow->addWidget(name(r, box));
+            list->addWidget(name(r, box));
             names << PeopleRules::memberLabel(r);
         }
         row(tr("Direct reports"), box);
@@ -64,14 +100,8 @@ QWidget *OrgRows::name(const OrgChart::Member &member, QWidget *parent) {
     const std::optional<Person> person = m_model ? PeopleRules::personFor(member, m_model->people()->everyone())
                                                  : std::nullopt;
     if (!person)
-        return CardParts::text(label, TextStyles::callout(), NamedColors::color(NamedColor::Label, palette()), false,
-                               parent);
-    auto *link = new QPushButton(label, parent);
-    link->setFlat(true);
-    link->setCursor(Qt::PointingHandCursor);
-    link->setFont(TextStyles::callout());
-    link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
-                            .arg(NamedColors::color(NamedColor::Link, palette()).name()));
+        return CardParts::line(label, TextStyles::callout(), NamedColors::color(NamedColor::Label, palette()), parent);
+    auto *link = new NameLink(label, parent);
     const QString id = person->id;
     m_links.insert(label, id);
     m_linked << label;

@@ -36,6 +36,9 @@
 namespace doduvadiv::app {
 
 namespace {
+// The list gives up some of its width in a narrow window, so the page beside it keeps room for its texts.
+int listWidth(int viewWidth) { return viewWidth < 700 ? 220 : 270; }
+
 PeopleView::FileChooser &chooser() {
     static PeopleView::FileChooser c = [](QWidget *parent) {
         return QFileDialog::getOpenFileName(parent, PeopleView::tr("Choose an org chart exported from your HR tool (JSON or CSV)"),
@@ -124,7 +127,7 @@ PeopleView::PeopleView(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_list->setIdRole(KeyedRows<Person>::RecordRole);
     m_list->setRowSpacing(2);
     m_list->setMargins({8, 4, 8, 8});
-    m_list->setFixedWidth(270);
+    m_list->setFixedWidth(listWidth(width()));
     m_list->setModel(m_filter);
     split->addWidget(m_list);
     auto *line = new ListDivider(m_split);
@@ -237,6 +240,11 @@ void PeopleView::refresh() {
         m_detail->show();
     }
     m_detailStack->setCurrentWidget(m_detailScroll);
+}
+
+void PeopleView::resizeEvent(QResizeEvent *event) {
+    m_list->setFixedWidth(listWidth(width()));
+    QWidget::resizeEvent(event);
 }
 
 void PeopleView::importOrgChart() {

@@ -135,6 +135,7 @@ void PersonDetail::build() {
     m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
     names->addWidget(m_email);
     header->addLayout(names, 1);
+    // Under the name, not beside it: a narrow column keeps the name on one line.
     m_ask = GlossaryParts::smallButton(QString(), QStringLiteral("bubble.left.and.text.bubble.right"), m_body);
     connect(m_ask, &QPushButton::clicked, this, [this] {
         if (m_model) {
@@ -142,7 +143,8 @@ void PersonDetail::build() {
             m_model->people()->askAbout(m_person);
         }
     });
-    header->addWidget(m_ask, 0, Qt::AlignVCenter);
+    names->addSpacing(4);
+    names->addWidget(m_ask, 0, Qt::AlignLeft);
     col->addLayout(header);
 
     m_orgSlot = rows(0);
@@ -181,8 +183,8 @@ void PersonDetail::build() {
         h->setSpacing(8);
         h->addWidget(CardParts::symbol(QStringLiteral("rectangle.stack"), 12,
                                        NamedColors::color(NamedColor::SecondaryLabel, palette()), row));
-        auto *title = label(QString(), TextStyles::body(), NamedColor::Label, row, false);
-        title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Cut short in a narrow column, the whole title its tooltip; presses fall through to the row.
+        QLabel *title = CardParts::line(QString(), TextStyles::body(), NamedColors::color(NamedColor::Label, palette()), row);
         h->addWidget(title, 1);
         auto *date = label(QString(), TextStyles::body(), NamedColor::SecondaryLabel, row, false);
         date->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -328,8 +330,7 @@ QWidget *PersonDetail::sourcesBox(QWidget *parent) {
     m_sections = nullptr;
     m_lookingUp = people->lookingUp().contains(m_person.id);
     auto *header = new QHBoxLayout;
-    header->addWidget(label(tr("From your sources"), TextStyles::headline(), NamedColor::Label, box, false));
-    header->addStretch(1);
+    header->addWidget(label(tr("From your sources"), TextStyles::headline(), NamedColor::Label, box), 1);
     if (m_lookingUp) {
         header->addWidget(label(QStringLiteral("\u25CC"), TextStyles::caption(), NamedColor::SecondaryLabel, box, false));
         header->addWidget(label(tr("Looking up\u2026"), TextStyles::caption(), NamedColor::SecondaryLabel, box, false));

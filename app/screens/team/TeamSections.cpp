@@ -574,7 +574,7 @@ void PeopleSection::refresh() {
     m_showAll->setVisible(members > peopleShown && !m_expanded);
     m_invite->setVisible(manage);
     const qsizetype pending = team && team->invites ? qsizetype(team->invites->size()) : 0;
-    m_pending->setText(QString::number(pending) + tr(" invites pending"));
+    m_pending->setText(counted(pending, tr("invite pending"), tr("invites pending")));
     m_pending->setVisible(pending > 0);
     // The rows' second lines read the org chart.
     for (int r = 0; r < m_rows->rowCount(); ++r)

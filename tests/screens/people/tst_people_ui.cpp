@@ -15,6 +15,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/LazyRows.h"
 
+#include "support/LayoutCheck.h"
 #include "support/ModelDoubles.h"
 
 #include <QLineEdit>
@@ -423,6 +424,69 @@ private Q_SLOTS:
         QVERIFY(d->orgRows()->openName("Dana Scully \u00B7 Staff engineer"));
         QCOMPARE(v->selection(), std::optional<QString>("dana@acme.test"));
         QTRY_COMPARE(v->detail()->person().name, QString("Dana Scully"));
+    }
+
+    // At the smallest window the page fits its column: no sideways scrolling,
+    // nothing cut or overlapping, the name whole on one line, the long texts
+    // wrapped or elided with their whole text a hover away.
+    void fitsTheNarrowestColumn_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("smallest window") << 760 - 190;
+        QTest::newRow("800 wide") << 800 - 210;
+    }
+    void fitsTheNarrowestColumn() {
+        QFETCH(int, width);
+        PeopleRig rig;
+        AppModel &m = rig.seeded();
+        const QString chosen = rig.file(
+            QStringLiteral("chart.csv"),
+            "name,title,email,department,team,manager\n"
+            "Walter Skinner,Vice President of Platform Engineering Operations,walter@acme.test,Engineering,,\n"
+            "Fox Mulder,Platform lead,fox@acme.test,Engineering,Payments platform,Walter Skinner\n"
+            "Dana Scully,Staff engineer,dana@acme.test,Engineering,Payments platform,Fox Mulder\n");
+        PeopleView::setFileChooser([&](QWidget *) { return chosen; });
+        m.memory()->setPersonNotes({PersonNote(
+            QStringLiteral("fox@acme.test"), QStringLiteral("Fox Mulder"),
+            QStringLiteral("Role: Platform lead [Slack profile]\nWorks on:\n- the dual-write window before the cutover "
+                           "[Notion \u00B7 Keystone migration plan]\n- Beacon rollouts [Confluence \u00B7 Release process]"),
+            PeopleRig::now.addDays(-3))});
+        m.people()->setPersonFocus(QStringLiteral("fox@acme.test"));
+        auto v = rig.view(QSize(width, 480));
+        v->importOrgChart();
+        QTRY_VERIFY(v->detail() && v->detail()->orgRows() && v->detail()->noteSections());
+        PersonDetail *d = v->detail();
+        QCOMPARE(d->person().name, QString("Fox Mulder"));
+        QScrollArea *scroll = nullptr;
+        for (QWidget *w = d; w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(w);
+        QVERIFY(scroll);
+        QStringList faults;
+        for (int same = 0; same < 3;) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QStringList now = test::layoutFaults(v.get());
+            if (scroll->horizontalScrollBar()->maximum() > 0)
+                now << QStringLiteral("the page scrolls sideways by %1").arg(scroll->horizontalScrollBar()->maximum());
+            same = now == faults ? same + 1 : 0;
+            faults = now;
+        }
+        test::saveShot(v.get(), QStringLiteral("people-narrow-%1").arg(width));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        // The name on one line.
+        QLabel *name = nullptr;
+        for (QLabel *l : d->findChildren<QLabel *>())
+            if (l->text() == QLatin1String("Fox Mulder") && l->isVisibleTo(d))
+                name = l;
+        QVERIFY(name);
+        QCOMPARE(name->height(), name->heightForWidth(QWIDGETSIZE_MAX));
+        // The manager's line is cut short with its whole text as the tip.
+        QPushButton *manager = nullptr;
+        for (QPushButton *b : d->orgRows()->findChildren<QPushButton *>())
+            if (b->toolTip().startsWith(QLatin1String("Walter Skinner")))
+                manager = b;
+        QVERIFY(manager);
+        QCOMPARE(manager->toolTip(), QString("Walter Skinner \u00B7 Vice President of Platform Engineering Operations"));
+        QVERIFY(manager->width() <= d->orgRows()->width());
     }
 
     void lookUpFromThePage() {

@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(people->header()->trailing(), std::optional<QString>("4"));
         QVERIFY(people->header()->link());
         QCOMPARE(people->rows()->rowCount(), 4);
-        QCOMPARE(people->pendingText(), QString("1 invites pending"));
+        QCOMPARE(people->pendingText(), QString("1 invite pending"));
         QVERIFY(people->inviteLink()->isVisibleTo(people));
 
         // Glossary chips with who added them; the rule rows and the failed last run.
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(v.peopleSection()->rows()->rowCount(), 4, wait);
         QVERIFY(!v.peopleSection()->header()->link());
         QVERIFY(!v.peopleSection()->inviteLink()->isVisibleTo(v.peopleSection()));
-        QCOMPARE(v.peopleSection()->pendingText(), QString("1 invites pending"));
+        QCOMPARE(v.peopleSection()->pendingText(), QString("1 invite pending"));
         QVERIFY(v.inviteButton()->isHidden());
         QVERIFY(v.analyticsButton()->isHidden());
     }
