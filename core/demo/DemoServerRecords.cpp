@@ -62,7 +62,8 @@ std::vector<CustomerCalls::Company> customerCompanies(const std::vector<MeetingR
         for (const Person &p : list[i].contacts)
             company.people.push_back({p.full(), p.email(list[i].domain)});
         for (int k = 0; k < row.meetings; ++k) {
-            if (m > 0)
+            // Each stored meeting once: a week shorter than the row lists fewer.
+            if (k < m)
                 company.meetingIDs << newest[std::size_t((qsizetype(i) + k) % m)]->id;
             company.meetingDates << daysBefore(now, row.days + k * (3.0 * double(i) + 9));
         }

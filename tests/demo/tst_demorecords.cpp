@@ -234,8 +234,9 @@ private Q_SLOTS:
                                                   meetingAt("A", kNow.addDays(-1))};
         const auto companies = Demo::customerCompanies(meetings, kNow);
         QCOMPARE(companies.size(), std::size_t(7));
-        QCOMPARE(companies[0].meetingIDs, (QStringList{"A", "B", "C", "A", "B", "C"}));
-        QCOMPARE(companies[1].meetingIDs, (QStringList{"B", "C", "A", "B"}));
+        // A week with fewer meetings than a company's row lists each once.
+        QCOMPARE(companies[0].meetingIDs, (QStringList{"A", "B", "C"}));
+        QCOMPARE(companies[1].meetingIDs, (QStringList{"B", "C", "A"}));
         QCOMPARE(companies[6].meetingIDs, QStringList{"A"});
         QCOMPARE(companies[0].people.size(), std::size_t(2));
         QCOMPARE(companies[0].name(), DemoCast::largestCustomer().name);
