@@ -9,6 +9,7 @@
 #include "widgets/SpringFade.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/MenuButton.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ QToolButton *taskStatusButton(int iconSize, QWidget *parent, std::function<void(
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setIconSize(QSize(iconSize, iconSize));
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    hideMenuArrow(button);
     button->setCursor(Qt::PointingHandCursor);
     auto *menu = new QMenu(button);
     for (WorkItem::Status status : taskStatuses()) {

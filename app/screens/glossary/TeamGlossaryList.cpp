@@ -13,6 +13,7 @@
 #include "widgets/TextStyles.h"
 
 #include "base/TaskHandle.h"
+#include "widgets/MenuButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,7 +64,7 @@ public:
         m_menuButton = new QToolButton(this);
         m_menuButton->setAutoRaise(true);
         m_menuButton->setPopupMode(QToolButton::InstantPopup);
-        m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+        hideMenuArrow(m_menuButton);
         m_menuButton->setIcon(Symbols::icon(QStringLiteral("ellipsis"), NamedColors::color(NamedColor::SecondaryLabel, palette())));
         m_menuButton->setObjectName(QStringLiteral("termMenu"));
         m_menuButton->setText(QStringLiteral("\u22EF"));

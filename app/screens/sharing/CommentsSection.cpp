@@ -9,6 +9,7 @@
 #include "widgets/Initials.h"
 #include "widgets/NamedColors.h"
 #include "widgets/TextStyles.h"
+#include "widgets/MenuButton.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -327,7 +328,7 @@ CommentRow::CommentRow(CommentsSection &section, Discussion::Comment comment, QW
     m_menuButton->setText(QStringLiteral("\u22EF"));
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuArrow(m_menuButton);
     m_menuButton->setMenu(new QMenu(m_menuButton));
     head->addWidget(m_menuButton);
     col->addLayout(head);

@@ -8,6 +8,7 @@
 #include "widgets/TextStyles.h"
 
 #include "mcp/BrandLogos.h"
+#include "widgets/MenuButton.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -150,7 +151,7 @@ ServerRow::ServerRow(SourcesAndServers *servers, MCPServer server, bool showConn
     m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setText(QStringLiteral("⋯"));
     m_more->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    hideMenuArrow(m_more);
     m_more->setAccessibleName(QStringLiteral("More"));
     m_menu = new QMenu(m_more);
     m_more->setMenu(m_menu);
