@@ -48,7 +48,7 @@ void TermResearch::research(const Hint &hint, const std::optional<QString> &meet
 
 QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QString> meetingID, bool again) {
     LiveMeeting *live = m_n.live;
-    // 1. The meeting: by id (live first, then stored), else the one the panel shows.
+    // The meeting: by id (live first, then stored), else the one the panel shows.
     std::optional<MeetingRecord> meeting;
     bool stored = false;
     if (meetingID) {
@@ -65,28 +65,24 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
         co_return;
     if (!stored)
         stored = m_n.workspace.meetings->find(meeting->id) != nullptr;
-    // 2–3.
     const auto found = std::find_if(meeting->hints.begin(), meeting->hints.end(),
                                     [&](const Hint &h) { return h.id == hintID; });
     if (found == meeting->hints.end() || (found->research && !again) || m_researching.contains(hintID))
         co_return;
     const Hint hint = *found;
-    // 4.
     QSet<QString> ids = m_researching;
     ids.insert(hintID);
     setResearching(std::move(ids));
-    // 5. Personal meetings, and the sample while it plays, get general knowledge only.
+    // Personal meetings, and the sample while it plays, get general knowledge only.
     const bool generalOnly = (live->playingSample() && !stored) || meeting->personal.value_or(false);
     // Otherwise the agent over the user's sources, when it has any to search.
     LLMRunnerPtr runner = generalOnly ? nullptr : m_n.agent->agentLLM();
     if (!runner)
         runner = m_n.workspace.runners->runner(generalOnly ? Purpose::Hints : Purpose::Research);
     const HintResearcher researcher(runner, m_n.workspace.data->profile(), generalOnly);
-    // 6.
     const QString context = meeting->context(hint, contextSeconds);
     const QString title = meeting->title.isEmpty() ? live->pack().meetingTitle : meeting->title;
     const QString meetingKey = meeting->id;
-    // 7.
     QPointer<TermResearch> self(this);
     QElapsedTimer elapsed;
     elapsed.start();
@@ -101,19 +97,16 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
     if (!self)
         co_return;
     if (result) {
-        // 8.
         apply(*result, hintID, meetingKey);
         m_n.workspace.log->write(QStringLiteral("researched %1 in %2 s")
                                  .arg(hint.term, QString::asprintf("%.1f", double(elapsed.elapsed()) / 1000.0)));
     } else {
-        // 9.
         m_n.workspace.log->write(QStringLiteral("error: research ") + hint.term + QStringLiteral(": ") + failure);
         HintResearch failed;
         failed.summary = failurePrefix + failure;
         failed.researchedAt = m_n.workspace.clock->now();
         apply(failed, hintID, meetingKey);
     }
-    // 10.
     QSet<QString> left = m_researching;
     left.remove(hintID);
     setResearching(std::move(left));

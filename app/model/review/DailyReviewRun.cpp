@@ -160,14 +160,13 @@ void DailyReviewRun::reviewDayNow(const std::optional<QString> &space) {
 }
 
 void DailyReviewRun::reviewDay(const std::vector<const MeetingRecord *> &pending, const QDateTime &now) {
-    // 1–2.
     if (m_reviewingDay || !m_n.workspace.providers->isConfigured())
         return;
     setReviewingDay(true);
     m_lastAttempt = now;
-    // 3. The lower bound of chat lines and ratings.
+    // The lower bound of chat lines and ratings.
     const QDateTime since = m_reviews.empty() ? now.addSecs(-firstLookBack) : m_reviews.back().date;
-    // 4. Groups by space, the one without a space first, then by the id's text.
+    // Groups by space, the one without a space first, then by the id's text.
     std::map<QString, Group> bySpace;
     for (const MeetingRecord *m : pending) {
         m_retry.remove(m->id); // back in the set only if its group fails again
@@ -178,12 +177,11 @@ void DailyReviewRun::reviewDay(const std::vector<const MeetingRecord *> &pending
     std::vector<Group> groups;
     for (auto &[key, group] : bySpace)
         groups.push_back(std::move(group));
-    // 5.
     QHash<QString, std::optional<QString>> spaceOf;
     for (const MeetingRecord &m : m_n.workspace.meetings->meetings())
         if (!spaceOf.contains(m.id))
             spaceOf.insert(m.id, m.spaceID);
-    // 6. Saved conversations, then the current one; a line once.
+    // Saved conversations, then the current one; a line once.
     std::vector<SpacedLine> lines;
     QSet<QString> kept;
     const auto take = [&](const std::vector<ChatLine> &chat, const std::optional<QString> &scope) {
@@ -197,16 +195,13 @@ void DailyReviewRun::reviewDay(const std::vector<const MeetingRecord *> &pending
     for (const SavedChat &saved : m_n.chat->pastChats())
         take(saved.lines, saved.scope);
     take(m_n.chat->chat(), m_n.chat->chatScope());
-    // 7.
     std::vector<AnswerFeedback> ratings;
     for (const AnswerFeedback &f : m_n.chat->answerFeedback())
         if (f.date > since)
             ratings.push_back(f);
-    // 9.
     m_n.workspace.log->write(QStringLiteral("daily review: ") + QString::number(pending.size()) + QStringLiteral(" meetings in ") +
                    QString::number(groups.size()) + QStringLiteral(" space(s), ") + QString::number(lines.size()) +
                    QStringLiteral(" chat lines, ") + QString::number(ratings.size()) + QStringLiteral(" ratings"));
-    // 10.
     auto task = run(std::move(groups), std::move(lines), std::move(ratings), now);
     Q_UNUSED(task);
 }
@@ -243,16 +238,14 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
                                               QElapsedTimer started) {
     QPointer<DailyReviewRun> self(this);
     const CancelToken stop = m_stop;
-    // 1. The group's lines, and for the first group those without a space.
+    // The group's lines, and for the first group those without a space.
     std::vector<ChatLine> chat;
     for (const SpacedLine &l : lines)
         if (l.space == group.space || (k == 0 && !l.space))
             chat.push_back(l.line);
     std::stable_sort(chat.begin(), chat.end(), [](const ChatLine &a, const ChatLine &b) { return a.date < b.date; });
-    // 2.
     if (k != 0)
         ratings.clear();
-    // 3.
     QStringList glossary;
     {
         const MeetingSnapshotPtr visible = m_n.items->visibleMeetings();
@@ -263,7 +256,6 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
         for (const TermEntry &e : TermIndex::buildFrom(std::move(inSpace), m_n.workspace.data->profile()))
             glossary << e.term;
     }
-    // 4.
     std::vector<MeetingRecord> meetings = current(group.ids);
     if (meetings.empty())
         co_return true; // all gone since the run began: nothing to review
@@ -283,27 +275,23 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
     if (!self)
         co_return false;
     DailyReview review = std::move(result->review);
-    // 5.
     review.scoped = true;
     review.space = group.space;
-    // 6. Before applying: the researched meanings go into memory with the rest.
+    // Before applying: the researched meanings go into memory with the rest.
     auto researching = researchUnclear(result->research, current(group.ids));
     review.researched = co_await std::move(researching);
     if (!self || stop.isCancelled())
         co_return false;
-    // 7. Memory and profile as they are now.
+    // Memory and profile as they are now.
     LearnedMemory memory = m_n.workspace.memory->learned();
     UserProfile profile = m_n.workspace.data->profile();
     DailyReviewer::apply(review, result->outdated, memory, profile);
     m_n.workspace.memory->keep(std::move(memory));
     m_n.workspace.data->setProfile(profile);
-    // 8.
     modifyObservable(this, m_reviews, [&](std::vector<DailyReview> &list) { list.push_back(review); },
                      &DailyReviewRun::dailyReviewsChanged);
     DailyReviewStore(m_n.path).save(m_reviews); // the file keeps the newest
-    // 9.
     applyMerges(review.merges.value_or(std::vector<DailyReview::Merge>{}));
-    // 10.
     m_n.workspace.log->write(QStringLiteral("daily review: ") + QString::number(review.facts.size()) + QStringLiteral(" facts, ") +
                    QString::number(review.removed.size()) + QStringLiteral(" outdated, ") +
                    QString::number(review.terms.size()) + QStringLiteral(" terms fixed, ") +
@@ -311,7 +299,6 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
                    QString::number(review.known.size()) + QStringLiteral(" known, ") +
                    QString::number(review.lessons.size()) + QStringLiteral(" lessons in ") +
                    QString::number(started.elapsed() / 1000) + QStringLiteral(" s"));
-    // 11.
     saveToMirn(review);
     co_return true;
 }
@@ -348,10 +335,9 @@ void DailyReviewRun::saveToMirn(const DailyReview &review) {
 QCoro::Task<std::vector<DailyReview::TermFix>> DailyReviewRun::researchUnclear(QStringList terms,
                                                                                std::vector<MeetingRecord> in) {
     std::vector<DailyReview::TermFix> fixes;
-    // 1–2. Nothing to search with: a hosted model without the user's sources.
+    // Nothing to search with: a hosted model without the user's sources.
     if (terms.isEmpty() || (!m_n.agent->hasWorkSources() && m_n.agent->agentBackend()))
         co_return fixes;
-    // 3.
     LLMRunnerPtr runner = m_n.agent->agentLLM();
     if (!runner)
         runner = m_n.workspace.runners->runner(Purpose::Research);
@@ -361,7 +347,7 @@ QCoro::Task<std::vector<DailyReview::TermFix>> DailyReviewRun::researchUnclear(Q
     for (const QString &term : terms) {
         if (stop.isCancelled())
             break;
-        // 4.1–4.2. The newest meeting hinting the term, else the newest saying it.
+        // 1–4.2. The newest meeting hinting the term, else the newest saying it.
         const QString key = UserProfile::normalize(term);
         const auto hinted = [&](const MeetingRecord &m) {
             return std::any_of(m.hints.begin(), m.hints.end(),
@@ -378,7 +364,7 @@ QCoro::Task<std::vector<DailyReview::TermFix>> DailyReviewRun::researchUnclear(Q
         for (auto it = in.rbegin(); it != in.rend() && !meeting; ++it)
             if (saying(*it))
                 meeting = &*it;
-        // 4.3. Its hint, or one made for the research only.
+        // Its hint, or one made for the research only.
         std::optional<Hint> hint;
         if (meeting)
             for (const Hint &h : meeting->hints)
@@ -401,10 +387,9 @@ QCoro::Task<std::vector<DailyReview::TermFix>> DailyReviewRun::researchUnclear(Q
             }
             hint = made;
         }
-        // 4.4.
         const QString context = meeting ? meeting->context(*hint, contextSeconds) : QString();
         const QString title = meeting ? meeting->displayTitle() : QString();
-        // 4.5–4.7.
+        // 5–4.7.
         try {
             auto researching = researcher.research(*hint, context, title, stop);
             const HintResearch result = co_await std::move(researching);
