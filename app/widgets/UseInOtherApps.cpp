@@ -89,7 +89,10 @@ UseInOtherApps::UseInOtherApps(ProcessRunner runner, QWidget *parent) : QWidget(
     m_message->hide();
     column->addWidget(m_message);
     auto *footer = new QHBoxLayout;
-    footer->addWidget(toneText(QStringLiteral("Other apps: add a stdio MCP server that runs Doduvadiv with --mcp."),
+    // Word joiners keep the option on one line: broken after its dashes it
+    // would read as two words.
+    footer->addWidget(toneText(QStringLiteral("Other apps: add a stdio MCP server that runs Doduvadiv with "
+                                              "-\u2060-\u2060mcp."),
                                TextStyles::caption(), NamedColor::SecondaryLabel, true, this),
                       1);
     m_copy = new QPushButton(QStringLiteral("Copy settings"), this);
