@@ -64,7 +64,11 @@
 // and threads shared at most 8 allocator arenas (some 80 before). What a
 // first start leaves above a restart is the one-time transcript clean-up's:
 // with the clean-up marked done, a first start rested at 219.9 MiB (before
-// the arena limit).
+// the arena limit). The records the clean-up showed were new copies of every
+// field, decoded on the pool among the buffers the pass had freed; once a
+// file as the list read it was written from the list's own record (side by
+// side, load 1-11): after a first start 251.8-253.9 MiB before (1.41-1.42x),
+// 232.1-232.9 after (1.30x); after a restart 214.3-215.4 either way (1.20x).
 //
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more

@@ -135,6 +135,8 @@ MeetingRecord TranscriptCleanup::cleanedTranscript(const MeetingRecord &record) 
 struct TranscriptCleanup::Pass {
     struct Item {
         QString id;
+        // The record the list held, until the pool has written it.
+        MeetingRecord listed;
         // The transcript the list held, and the clean-up's: of a compact
         // one, its lines taken out of the same text block, not a copy.
         MeetingRecord::Transcript before, cleaned;
@@ -176,8 +178,8 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
                 return;
             const Plan plan = planOf(m, pass->names);
             if (plan.changes)
-                judged[i] = Pass::Item{m.id, m.transcript, m.transcript.subset(plan.kept, plan.guesses), plan.removed,
-                                       std::nullopt};
+                judged[i] = Pass::Item{m.id, m, m.transcript, m.transcript.subset(plan.kept, plan.guesses),
+                                       plan.removed, std::nullopt};
         });
         QSet<QString> seen;
         for (std::optional<Pass::Item> &item : judged)
@@ -202,10 +204,19 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
                     item.removed = plan.removed;
                     item.cleaned = stored.transcript.subset(plan.kept, plan.guesses);
                     item.before = std::move(stored.transcript);
+                    stored.transcript = std::move(item.cleaned);
+                    return stored;
                 }
-                stored.transcript = std::move(item.cleaned);
-                return stored;
+                // A file as the list has it gets the list's record: the list
+                // then keeps its own fields instead of the pool's new copy of
+                // each, scattered among what the pass freed. A file saved
+                // meanwhile keeps what it holds.
+                stored.transcript = item.listed.transcript;
+                MeetingRecord &kept = stored == item.listed ? item.listed : stored;
+                kept.transcript = std::move(item.cleaned);
+                return std::move(kept);
             });
+            item.listed = {};
             item.cleaned = {};
         });
     });

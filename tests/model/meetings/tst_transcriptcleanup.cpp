@@ -421,6 +421,43 @@ private Q_SLOTS:
         QCOMPARE(rig.notices, 0);
     }
 
+    // A file as the list read it is written from the list's own record, which
+    // the list keeps (its texts shared, not decoded again); a file saved
+    // since keeps what that save wrote. Either way the bytes are those of the
+    // file's record with the cleaned lines.
+    void fileAsListedOrSavedSince_data() {
+        QTest::addColumn<bool>("savedSince");
+        QTest::newRow("as listed") << false;
+        QTest::newRow("saved since") << true;
+    }
+    void fileAsListedOrSavedSince() {
+        QFETCH(bool, savedSince);
+        Rig rig;
+        Settings::setValue(TranscriptCleanup::doneKey, false);
+        rig.store({meeting("Echoing", echoing(), {"Dana Whitfield <dana@example.com>"})});
+        const MeetingRecord listed = rig.list.meetings().front();
+        MeetingRecord onFile = listed;
+        if (savedSince) {
+            onFile.title = "Renamed elsewhere";
+            onFile.attendees.append("Omar Haddad <omar@example.com>");
+            QVERIFY(rig.list.store().save(onFile));
+        }
+        QSignalSpy done(&rig.cleanup, &TranscriptCleanup::savedTranscriptsCleaned);
+        rig.cleanup.cleanSavedTranscripts();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+
+        MeetingRecord expected = onFile;
+        expected.transcript = TranscriptCleanup::clean(listed, {}).record.transcript;
+        QCOMPARE(expected.transcript.size(), echoing().size() - 3);
+        const MeetingRecord &shown = rig.shown(listed.id);
+        QCOMPARE(shown, expected);
+        QFile file(rig.list.store().path(listed.id));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), MeetingStore::encode(expected));
+        QCOMPARE(shown.title.constData() == listed.title.constData(), !savedSince);
+        QCOMPARE(shown.attendees.constData() == listed.attendees.constData(), !savedSince);
+    }
+
     // The user edits or deletes meetings after the pool has written them but
     // before the list shows the result: every edit stays, nothing deleted
     // comes back, and a meeting edited meanwhile gets the cleaned lines too.
