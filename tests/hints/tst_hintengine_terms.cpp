@@ -208,14 +208,16 @@ private Q_SLOTS:
 
     void segmentsDuringASpotAreSpottedNext() {
         EngineRig rig;
-        rig.script().fast.push_back(Reply::ok(QStringLiteral("[]"), 60));
+        // The first spot's reply takes long enough that a loaded machine still
+        // finds it running after the short spins below.
+        rig.script().fast.push_back(Reply::ok(QStringLiteral("[]"), 3000));
         rig.say(words(30), 1);
         rig.spin(10);
         QCOMPARE(rig.script().fastPrompts.size(), 1);
         rig.say(words(30, QStringLiteral("late")), 2); // qualifies while the spot runs
         rig.spin(10);
         QCOMPARE(rig.script().fastPrompts.size(), 1);
-        QTRY_COMPARE(rig.script().fastPrompts.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.script().fastPrompts.size(), 2, 60000);
         QVERIFY(rig.script().fastPrompts[1].contains(QStringLiteral("late late")));
     }
 
