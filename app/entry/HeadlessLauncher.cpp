@@ -9,11 +9,26 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace doduvadiv::app {
 
 namespace {
 
 void silentMessageHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+#if defined(__GLIBC__)
+// A thread's heap grows by what it needs plus this, in address space only
+// (pages are touched as they are used). By default it grows 128 KiB at a
+// time, and with the 1 MiB trim threshold shrinks back as often: a first
+// call's pool threads, decoding every meeting at once, then made some 2,000
+// mprotect calls that queue on the process's memory-map lock, each holding
+// an arena lock meanwhile (a quarter of that call's time, bench/mcp_server).
+// 16 MiB stops the cycling; the server rests about 2 MiB higher.
+constexpr int heapGrowth = 16 << 20;
+#endif
 
 } // namespace
 
@@ -29,6 +44,9 @@ int Launcher::runMCP() {
     // send everything else any code might print (Qt's messages, stray library
     // output) to /dev/null, standard error included.
     qInstallMessageHandler(silentMessageHandler);
+#if defined(__GLIBC__)
+    mallopt(M_TOP_PAD, heapGrowth);
+#endif
     const int protocolOut = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
