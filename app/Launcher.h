@@ -24,7 +24,9 @@ public:
     // The version reported to MCP clients: the build's version, "1.0" when it has none.
     static QString mcpVersion();
 
-    // Serves MCP on standard input and output until input ends.
+    // Serves MCP on standard input and output until input ends, then ends
+    // the process (exit status 0) without taking the server apart; returns
+    // only when there is no standard output to serve on.
     static int runMCP();
 
 private:

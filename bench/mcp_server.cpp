@@ -43,12 +43,15 @@
 // (median 1.41x), its processor time 0.3-0.4 s, below all()'s.
 
 #include "corpus.h"
+#include "timing.h"
+#include "mcpserver/DoduvadivMCP.h"
 #include "records/ArchiveItem.h"
 #include "records/JSONListStore.h"
 #include "records/MeetingStore.h"
 #include "records/Space.h"
 #include "records/WorkItem.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,6 +64,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -219,6 +223,24 @@ qint64 peakMemoryKiB(qint64 pid) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
+                                          QStringLiteral("Rounds of first calls, each tool once a round (at least 5)."),
+                                          QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption againstOption(
+        QStringLiteral("against"),
+        QStringLiteral("Another doduvadiv program (an earlier build) whose first calls come in turn with this one's."),
+        QStringLiteral("program"));
+    parser.addOptions({roundsOption, againstOption});
+    parser.process(app);
+    const int rounds = std::max(5, parser.value(roundsOption).toInt());
+    const QString against =
+        parser.isSet(againstOption) ? QFileInfo(parser.value(againstOption)).absoluteFilePath() : QString();
+    if (!against.isEmpty() && !QFileInfo(against).isExecutable()) {
+        std::fprintf(stderr, "bench_mcp_server: %s is not a program\n", qPrintable(against));
+        return 1;
+    }
     const QString program = serverProgram();
     if (program.isEmpty()) {
         std::fprintf(stderr, "bench_mcp_server: the doduvadiv program is not built next to the bench\n");
@@ -284,12 +306,18 @@ int main(int argc, char **argv) {
                 allMs, *std::min_element(warmLoads.begin(), warmLoads.end()),
                 *std::max_element(warmLoads.begin(), warmLoads.end()), coldAllMs);
 
-    // Each tool as the first call of a fresh server, one run each: the
-    // figure from the start of the process to the call's reply, against the
-    // median of three warm all() runs just before it (the speed of a shared
-    // machine drifts; a pair holds). The processor times beside them (the
-    // server's whole process, and one all() of this process) are what a
-    // loaded machine moves least.
+    // Each tool as the first call of a fresh server: the figure from the
+    // start of the process to the call's reply, against the median of three
+    // warm all() runs just before it (the speed of a shared machine drifts; a
+    // pair holds), over several rounds, the median of the pairs' ratios
+    // against the goal. With --against, the other server's first call comes
+    // in turn with this one's (which goes first alternates), each after its
+    // own three all() runs. Beside them, where the time goes: the start and
+    // the handshake; the same call on a new server object in this warm
+    // process (the call's own work: reading, decoding, scoring, the reply);
+    // what is left is the fresh process's (its first touch of memory, its
+    // threads, its libraries). The processor times (the server's whole
+    // process, one all() of this process) are what a loaded machine moves least.
     const QString someMeeting = QFileInfo(corpus.files.at(corpus.files.size() / 2)).completeBaseName();
     const std::vector<std::pair<QString, QJsonObject>> firstCalls = {
         {QStringLiteral("list_meetings"), QJsonObject{}},
@@ -301,48 +329,128 @@ int main(int argc, char **argv) {
         {QStringLiteral("get_document"), QJsonObject{{"id", documentID}}},
         {QStringLiteral("list_spaces"), QJsonObject{}},
     };
-    std::printf("  each tool as the first call of a fresh server (start, handshake and call; goal <= 1.5x the warm "
-                "all() just before):\n");
-    int missed = 0;
-    for (const auto &[tool, arguments] : firstCalls) {
+    struct FirstCall {
+        double ratio, wholeMs, allMs, startMs, callMs, cpu, allCPU, secondMs;
+    };
+    // One fresh server's first call of `tool`; absent when it failed.
+    auto firstCall = [&](const QString &server, const QString &tool, const QJsonObject &arguments) -> std::optional<FirstCall> {
         const double cpuBefore = ownCPUSeconds();
         std::vector<double> adjacent;
         for (int i = 0; i < 3; ++i)
             adjacent.push_back(timeAll());
-        const double beforeMs = percentile(adjacent, 0.5);
-        const double allCPU = (ownCPUSeconds() - cpuBefore) / double(adjacent.size());
+        FirstCall f{};
+        f.allMs = percentile(adjacent, 0.5);
+        f.allCPU = (ownCPUSeconds() - cpuBefore) / double(adjacent.size());
         QElapsedTimer whole;
         whole.start();
-        const std::unique_ptr<QProcess> fresh = startServer(program, env);
+        const std::unique_ptr<QProcess> fresh = startServer(server, env);
         if (!fresh) {
-            std::fprintf(stderr, "bench_mcp_server: could not start %s\n", qPrintable(program));
-            return 1;
+            std::fprintf(stderr, "bench_mcp_server: could not start %s\n", qPrintable(server));
+            return std::nullopt;
         }
-        const double startMs = double(whole.nsecsElapsed()) / 1e6;
+        f.startMs = double(whole.nsecsElapsed()) / 1e6;
         QByteArray reply;
-        const double callMs = roundTrip(*fresh, toolCall(1, tool, arguments), &reply);
-        const double wholeMs = double(whole.nsecsElapsed()) / 1e6;
-        const double callCPU = childCPUSeconds(fresh->processId());
-        if (callMs < 0 || reply.contains("\"isError\":true")) {
+        f.callMs = roundTrip(*fresh, toolCall(1, tool, arguments), &reply);
+        f.wholeMs = double(whole.nsecsElapsed()) / 1e6;
+        f.cpu = childCPUSeconds(fresh->processId());
+        if (f.callMs < 0 || reply.contains("\"isError\":true")) {
             std::fprintf(stderr, "bench_mcp_server: first %s failed: %s\n", qPrintable(tool), reply.constData());
-            return 1;
+            return std::nullopt;
         }
         // A first search leaves the words for other questions to be taken
-        // after its answer: a second question at once waits for them.
-        double secondMs = -1;
+        // after its answer: a second question at once finds them being taken.
+        f.secondMs = -1;
         if (tool == QStringLiteral("search_meetings"))
-            secondMs = roundTrip(*fresh, toolCall(2, tool, QJsonObject{{"query", "budget for hiring"}}), &reply);
+            f.secondMs = roundTrip(*fresh, toolCall(2, tool, QJsonObject{{"query", "budget for hiring"}}), &reply);
         stopServer(*fresh);
-        const bool met = wholeMs <= 1.5 * beforeMs;
-        missed += met ? 0 : 1;
-        std::printf("    %-16s %7.1f ms  %.2fx all()  %-7s (all() %6.1f ms; the call alone %6.1f ms, %.2fx; start and "
-                    "handshake %5.1f ms; processor time %.2f s against all()'s %.2f s)\n",
-                    qPrintable(tool), wholeMs, wholeMs / beforeMs, met ? "met" : "NOT met", beforeMs, callMs,
-                    callMs / beforeMs, startMs, callCPU, allCPU);
-        if (secondMs >= 0)
-            std::printf("    %-16s %7.1f ms  another question right after the first answer\n", "", secondMs);
+        f.ratio = f.wholeMs / f.allMs;
+        return f;
+    };
+    // The same call on a new server object here, where memory, threads and
+    // libraries are warm.
+    auto inProcess = [&](const QString &tool, const QJsonObject &arguments) {
+        const QByteArray line = toolCall(1, tool, arguments).chopped(1);
+        QElapsedTimer timer;
+        timer.start();
+        const doduvadiv::DoduvadivMCP server(QStringLiteral("bench"), data);
+        const std::optional<QByteArray> reply = server.handle(line);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (!reply || reply->contains("\"isError\":true"))
+            std::fprintf(stderr, "bench_mcp_server: %s in this process failed\n", qPrintable(tool));
+        return ms;
+    };
+    auto median = [](const std::vector<FirstCall> &runs, double FirstCall::*field) {
+        std::vector<double> values;
+        for (const FirstCall &f : runs)
+            values.push_back(f.*field);
+        return percentile(values, 0.5);
+    };
+    auto range = [](const std::vector<FirstCall> &runs) {
+        double low = runs.front().ratio, high = low;
+        for (const FirstCall &f : runs) {
+            low = std::min(low, f.ratio);
+            high = std::max(high, f.ratio);
+        }
+        return std::pair(low, high);
+    };
+
+    std::printf("  each tool as the first call of a fresh server (start, handshake and call; goal: median over %d rounds "
+                "<= 1.5x the warm all() just before)%s:\n",
+                rounds, against.isEmpty() ? "" : ", this server and the other side by side");
+    std::vector<std::vector<FirstCall>> ours(firstCalls.size()), theirs(firstCalls.size());
+    std::vector<std::vector<double>> here(firstCalls.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t t = 0; t < firstCalls.size(); ++t) {
+            const auto &[tool, arguments] = firstCalls[t];
+            const bool oursFirst = against.isEmpty() || (size_t(round) + t) % 2 == 0;
+            for (int turn = 0; turn < (against.isEmpty() ? 1 : 2); ++turn) {
+                const bool isOurs = (turn == 0) == oursFirst;
+                const std::optional<FirstCall> f = firstCall(isOurs ? program : against, tool, arguments);
+                if (!f)
+                    return 1;
+                (isOurs ? ours : theirs)[t].push_back(*f);
+            }
+            here[t].push_back(inProcess(tool, arguments));
+        }
     }
-    std::printf("  first calls: %s\n", missed ? "goal NOT met" : "goal met by every tool");
+    int missed = 0, missedByOther = 0;
+    for (size_t t = 0; t < firstCalls.size(); ++t) {
+        const auto &runs = ours[t];
+        const double ratio = median(runs, &FirstCall::ratio);
+        const bool met = ratio <= 1.5;
+        missed += met ? 0 : 1;
+        const auto [low, high] = range(runs);
+        const double hereMs = percentile(here[t], 0.5);
+        const double startMs = median(runs, &FirstCall::startMs);
+        const double wholeMs = median(runs, &FirstCall::wholeMs);
+        std::printf("    %-16s %7.1f ms  %.2fx all() (%.2f-%.2f)  %-7s all() %6.1f ms; start and handshake %5.1f, the "
+                    "call's work in a warm process %6.1f, the fresh process's rest %6.1f ms; processor time %.2f s "
+                    "against all()'s %.2f s\n",
+                    qPrintable(firstCalls[t].first), wholeMs, ratio, low, high, doduvadiv::bench::met(met),
+                    median(runs, &FirstCall::allMs), startMs, hereMs, wholeMs - startMs - hereMs,
+                    median(runs, &FirstCall::cpu), median(runs, &FirstCall::allCPU));
+        if (!against.isEmpty()) {
+            const double other = median(theirs[t], &FirstCall::ratio);
+            const bool otherMet = other <= 1.5;
+            missedByOther += otherMet ? 0 : 1;
+            const auto [otherLow, otherHigh] = range(theirs[t]);
+            std::printf("    %-16s %7.1f ms  %.2fx all() (%.2f-%.2f)  %-7s the other server; start and handshake %5.1f; "
+                        "processor time %.2f s\n",
+                        "", median(theirs[t], &FirstCall::wholeMs), other, otherLow, otherHigh, doduvadiv::bench::met(otherMet),
+                        median(theirs[t], &FirstCall::startMs), median(theirs[t], &FirstCall::cpu));
+        }
+        if (firstCalls[t].first == QStringLiteral("search_meetings")) {
+            std::printf("    %-16s %7.1f ms  another question right after the first answer", "",
+                        median(runs, &FirstCall::secondMs));
+            if (!against.isEmpty())
+                std::printf(" (the other server %.1f ms)", median(theirs[t], &FirstCall::secondMs));
+            std::printf("\n");
+        }
+    }
+    std::printf("  first calls: %s", missed ? "goal NOT met" : "goal met by every tool");
+    if (!against.isEmpty())
+        std::printf(" (the other server: %s)", missedByOther ? "goal NOT met" : "goal met by every tool");
+    std::printf("\n");
 
     const std::unique_ptr<QProcess> started = startServer(program, env);
     if (!started) {

@@ -6,6 +6,7 @@
 #include "base/AppPaths.h"
 #include "mcpserver/DoduvadivMCP.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,7 +61,10 @@ int Launcher::runMCP() {
     const DoduvadivMCP server(mcpVersion(), AppPaths::supportDirectory(AppPaths::savedWorkspace()));
     server.serve(STDIN_FILENO, protocolOut);
     ::close(protocolOut);
-    return 0;
+    // Every reply is written and nothing else is: the process ends here,
+    // without taking apart the meetings it kept (some 60 ms after a first
+    // search) or waiting for the words still being taken in the background.
+    std::_Exit(0);
 }
 
 } // namespace doduvadiv::app
