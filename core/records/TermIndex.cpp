@@ -31,12 +31,23 @@ std::vector<TermEntry> TermIndex::buildFrom(std::vector<const MeetingRecord *> o
         const MeetingRecord *latestMeeting = nullptr;
         decltype(Hint::unfamiliarity) unfamiliarity = 0;
         QStringList meetingIDs;
-        // The meetings as a set beside the list: a term heard in most
-        // meetings would otherwise search its whole list once per meeting.
-        QSet<QString> meetings;
     };
+    // A meeting's id is new to a key's list unless the key's latest meeting
+    // is this one or another record has the same id (a copied file): only
+    // then is the list searched, so a term heard in most meetings does not
+    // search its whole list once per meeting.
+    QSet<QString> ids, sharedIDs;
+    for (const MeetingRecord *m : ordered) {
+        if (m->hints.empty())
+            continue;
+        if (ids.contains(m->id))
+            sharedIDs.insert(m->id);
+        else
+            ids.insert(m->id);
+    }
     QHash<QString, Seen> byKey;
     for (const MeetingRecord *m : ordered) {
+        const bool shared = sharedIDs.contains(m->id);
         for (const Hint &hint : m->hints) {
             const QString key = UserProfile::termKey(hint.term);
             if (key.isEmpty())
@@ -46,6 +57,8 @@ std::vector<TermEntry> TermIndex::buildFrom(std::vector<const MeetingRecord *> o
                 e.first = &hint;
                 e.unfamiliarity = hint.unfamiliarity;
             }
+            if (e.latestMeeting != m && !(shared && e.meetingIDs.contains(m->id)))
+                e.meetingIDs.append(m->id);
             e.latest = &hint;
             e.latestMeeting = m;
             if (!hint.explanation.isEmpty())
@@ -57,10 +70,6 @@ std::vector<TermEntry> TermIndex::buildFrom(std::vector<const MeetingRecord *> o
             if (hint.heardAs)
                 e.heard = &hint;
             e.unfamiliarity = std::max(e.unfamiliarity, hint.unfamiliarity);
-            if (!e.meetings.contains(m->id)) {
-                e.meetings.insert(m->id);
-                e.meetingIDs.append(m->id);
-            }
         }
     }
 

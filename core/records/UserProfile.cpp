@@ -12,7 +12,23 @@ QString UserProfile::normalize(const QString &term) { return Text::trimmedPunctu
 
 QString UserProfile::termKey(const QString &term) {
     // Code point by code point in place: a glossary takes the key of every
-    // hint of every meeting.
+    // hint of every meeting. Most terms are ASCII, whose lower case needs no
+    // look-up in the Unicode tables.
+    const QChar *const begin = term.constData();
+    const QChar *const stop = begin + term.size();
+    if (std::all_of(begin, stop, [](QChar c) { return c.unicode() < 0x80; })) {
+        QString out(term.size(), Qt::Uninitialized);
+        QChar *to = out.data();
+        for (const QChar *p = begin; p < stop; ++p) {
+            const char16_t u = p->unicode();
+            if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))
+                *to++ = *p;
+            else if (u >= u'A' && u <= u'Z')
+                *to++ = QChar(char16_t(u + (u'a' - u'A')));
+        }
+        out.truncate(to - out.constData());
+        return out;
+    }
     const QString lower = term.toLower();
     QString out;
     out.reserve(lower.size());

@@ -93,6 +93,17 @@ private Q_SLOTS:
         QCOMPARE(index[0].meetingIDs, QStringList{m.id});
         QCOMPARE(index[0].latestHint, second);
         QCOMPARE(index[0].term, QStringLiteral("canary"));
+        // A copy of a meeting's file is the same meeting, another one between them or not.
+        MeetingRecord other = meeting(1, {hint("Canary")});
+        MeetingRecord copy = m;
+        copy.startedAt = day0.addDays(2);
+        MeetingRecord later = meeting(3, {hint("rollout")});
+        index = TermIndex::build({later, copy, other, m}, UserProfile());
+        QCOMPARE(terms(index), (QStringList{"rollout", "canary"}));
+        QCOMPARE(index[1].meetingIDs, (QStringList{m.id, other.id}));
+        QCOMPARE(index[1].timesSeen, 2);
+        QCOMPARE(index[1].latestMeetingID, m.id);
+        QCOMPARE(index[1].lastSeen, copy.startedAt);
     }
 
     void laterHintsKeepEarlierOptionalValues() {
