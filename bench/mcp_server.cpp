@@ -4,14 +4,15 @@
 // that re-reads them), MeetingStore::all() warm in this process, each tool as
 // the first call of a fresh server (one process per tool, started, the MCP
 // handshake, the call; for search_meetings also a second question right
-// after the first answer), p50/p95 of search_meetings, get_glossary and
+// after the first answer; at least five rounds, and with --against PROGRAM
+// an earlier build's server in turn with this one's), p50/p95 of search_meetings, get_glossary and
 // list_meetings once the server has answered one call, a call after 10
 // meetings were added and 5 changed on disk, and the server's peak memory
 // (VmHWM).
 //
 // Goals: any tool as the first call <= 1.5x a warm all() just before it,
 // counted from the server's start to the call's reply (the start and the
-// handshake included); p95 < 150 ms per tool; the call after 15 changes < 2x
+// handshake included), the median of the rounds' ratios; p95 < 150 ms per tool; the call after 15 changes < 2x
 // that; peak memory < 300 MiB.
 //
 // Earlier runs (179 MiB corpus, 8 cores under a load of 16-17): reading the
@@ -27,7 +28,7 @@
 // the files. get_glossary indexes the kept records without copying them:
 // 1.1-1.5x, p95 57 -> 27 ms. The first list_meetings and get_meeting take
 // 0.8-1.1x, the tools that read no meeting 0.1-0.2x.
-// Now (13 cores under a load of 12-100, 5 runs alternated with the server as
+// Then (13 cores under a load of 12-100, 5 runs alternated with the server as
 // it was): the first search scores each file as it reads it, matching only
 // the question's words, and takes the words other questions need in the
 // background after its answer. Its processor time went from 0.64-0.75 s
@@ -41,6 +42,20 @@
 // first call against the warm all() swings widely here: list_meetings, not
 // changed, 0.41-1.92x; get_glossary 0.95-2.64x before, 0.73-1.73x now
 // (median 1.41x), its processor time 0.3-0.4 s, below all()'s.
+// Now (11 cores, medians of 5-7 rounds, the server as it was in turn): a
+// first call spent about a quarter of its time in the kernel, its pool
+// threads queueing on the memory-map lock for some 2,000 mprotect calls
+// while their heaps grew and shrank 128 KiB at a time; heaps now grow 16
+// MiB at a time (54 calls). The process ends once its input does, without
+// taking apart what it kept (was 50-80 ms after a first search). The
+// glossary's keys and meeting lists cost 0.74x. Load 13-16, all() 148-171
+// ms: first list_meetings 1.35 -> 1.00x all(), get_meeting 1.75 -> 0.84x,
+// search_meetings 1.59 -> 0.94x, get_glossary 2.05 -> 1.29x. Load 27-50,
+// all() 243-301 ms: 1.28 -> 0.89x, 1.08 -> 1.22x, 1.25 -> 0.98x, 1.37 ->
+// 1.09x. Of a first search at load 13-16: start and handshake 15 ms, the
+// call's own work (as in this warm process) 110 ms, the fresh process's
+// rest 15 ms. Whole process to its exit (first search, first get_glossary):
+// 0.65x the old server's wall time, 0.85x its processor time.
 
 #include "corpus.h"
 #include "timing.h"
@@ -331,6 +346,7 @@ int main(int argc, char **argv) {
     };
     struct FirstCall {
         double ratio, wholeMs, allMs, startMs, callMs, cpu, allCPU, secondMs;
+        double hereMs, restMs; // the same call in this process; the call's time beyond it
     };
     // One fresh server's first call of `tool`; absent when it failed.
     auto firstCall = [&](const QString &server, const QString &tool, const QJsonObject &arguments) -> std::optional<FirstCall> {
@@ -398,7 +414,6 @@ int main(int argc, char **argv) {
                 "<= 1.5x the warm all() just before)%s:\n",
                 rounds, against.isEmpty() ? "" : ", this server and the other side by side");
     std::vector<std::vector<FirstCall>> ours(firstCalls.size()), theirs(firstCalls.size());
-    std::vector<std::vector<double>> here(firstCalls.size());
     for (int round = 0; round < rounds; ++round) {
         for (size_t t = 0; t < firstCalls.size(); ++t) {
             const auto &[tool, arguments] = firstCalls[t];
@@ -410,7 +425,10 @@ int main(int argc, char **argv) {
                     return 1;
                 (isOurs ? ours : theirs)[t].push_back(*f);
             }
-            here[t].push_back(inProcess(tool, arguments));
+            // Paired with this round's first call of this server.
+            const double hereMs = inProcess(tool, arguments);
+            ours[t].back().hereMs = hereMs;
+            ours[t].back().restMs = ours[t].back().callMs - hereMs;
         }
     }
     int missed = 0, missedByOther = 0;
@@ -420,14 +438,13 @@ int main(int argc, char **argv) {
         const bool met = ratio <= 1.5;
         missed += met ? 0 : 1;
         const auto [low, high] = range(runs);
-        const double hereMs = percentile(here[t], 0.5);
-        const double startMs = median(runs, &FirstCall::startMs);
         const double wholeMs = median(runs, &FirstCall::wholeMs);
         std::printf("    %-16s %7.1f ms  %.2fx all() (%.2f-%.2f)  %-7s all() %6.1f ms; start and handshake %5.1f, the "
                     "call's work in a warm process %6.1f, the fresh process's rest %6.1f ms; processor time %.2f s "
                     "against all()'s %.2f s\n",
                     qPrintable(firstCalls[t].first), wholeMs, ratio, low, high, doduvadiv::bench::met(met),
-                    median(runs, &FirstCall::allMs), startMs, hereMs, wholeMs - startMs - hereMs,
+                    median(runs, &FirstCall::allMs), median(runs, &FirstCall::startMs), median(runs, &FirstCall::hereMs),
+                    median(runs, &FirstCall::restMs),
                     median(runs, &FirstCall::cpu), median(runs, &FirstCall::allCPU));
         if (!against.isEmpty()) {
             const double other = median(theirs[t], &FirstCall::ratio);
