@@ -5,7 +5,12 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPluginLoader>
+#include <QSet>
 #include <QThread>
+
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace doduvadiv {
 
@@ -18,6 +23,7 @@ struct Module {
     bool loaded = false;
     QObject *root = nullptr;
     QString problem;
+    QSet<QByteArray> broughtIn; // the shared objects its load mapped, itself among them
 };
 struct Modules {
     QMutex mutex;
@@ -31,6 +37,29 @@ Modules &modules() {
     return *m;
 }
 
+QSet<QByteArray> sharedObjects() {
+    QSet<QByteArray> out;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            static_cast<QSet<QByteArray> *>(data)->insert(QByteArray(info->dlpi_name));
+            return 0;
+        },
+        &out);
+    return out;
+}
+
+// Text relocations write into an object's code: its pages are then its own.
+bool writesItsCode(const dl_phdr_info &info) {
+    for (int i = 0; i < info.dlpi_phnum; ++i) {
+        if (info.dlpi_phdr[i].p_type != PT_DYNAMIC)
+            continue;
+        for (auto *d = reinterpret_cast<const ElfW(Dyn) *>(info.dlpi_addr + info.dlpi_phdr[i].p_vaddr); d->d_tag != DT_NULL; ++d)
+            if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL)))
+                return true;
+    }
+    return false;
+}
+
 // With the lock held.
 Module &loaded(Modules &m, const QString &name) {
     Module &module = m.byName[name];
@@ -42,7 +71,10 @@ Module &loaded(Modules &m, const QString &name) {
     // Kept for good (never unloaded): the back end's objects may live until
     // the process ends.
     module.loader = new QPluginLoader(path);
+    const QSet<QByteArray> before = sharedObjects();
     module.loaded = module.loader->load();
+    if (module.loaded)
+        module.broughtIn = sharedObjects() - before;
     if (module.loaded) {
         qCDebug(modulesLog, "loaded the %s module from %s", qPrintable(name), qPrintable(path));
     } else {
@@ -69,6 +101,36 @@ bool BackendModule::isLoaded(const QString &name) {
     QMutexLocker lock(&modules().mutex);
     const auto it = modules().byName.constFind(name);
     return it != modules().byName.constEnd() && it->loaded;
+}
+
+void BackendModule::dropCodePages(const QString &name) {
+    QSet<QByteArray> objects;
+    {
+        QMutexLocker lock(&modules().mutex);
+        objects = modules().byName.value(name).broughtIn;
+    }
+    if (objects.isEmpty())
+        return;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            if (!static_cast<const QSet<QByteArray> *>(data)->contains(QByteArray(info->dlpi_name)) || writesItsCode(*info))
+                return 0;
+            const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+                // Writable segments (data, and relocated data made read-only
+                // after) hold the process's own pages.
+                if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W))
+                    continue;
+                // Whole pages only: an edge page may be shared with a writable segment.
+                const uintptr_t start = (info->dlpi_addr + segment.p_vaddr + page - 1) & ~(page - 1);
+                const uintptr_t end = (info->dlpi_addr + segment.p_vaddr + segment.p_memsz) & ~(page - 1);
+                if (end > start)
+                    madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+            }
+            return 0;
+        },
+        &objects);
 }
 
 bool BackendModule::load(const QString &name, QString *problem) {
