@@ -12,6 +12,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 namespace doduvadiv {
 
 Q_LOGGING_CATEGORY(modulesLog, "doduvadiv.modules", QtWarningMsg)
@@ -23,7 +26,7 @@ struct Module {
     bool loaded = false;
     QObject *root = nullptr;
     QString problem;
-    QSet<QByteArray> broughtIn; // the shared objects its load mapped, itself among them
+    QSet<QByteArray> mappedBefore; // the shared objects in the process before its load
 };
 struct Modules {
     QMutex mutex;
@@ -71,10 +74,8 @@ Module &loaded(Modules &m, const QString &name) {
     // Kept for good (never unloaded): the back end's objects may live until
     // the process ends.
     module.loader = new QPluginLoader(path);
-    const QSet<QByteArray> before = sharedObjects();
+    module.mappedBefore = sharedObjects();
     module.loaded = module.loader->load();
-    if (module.loaded)
-        module.broughtIn = sharedObjects() - before;
     if (module.loaded) {
         qCDebug(modulesLog, "loaded the %s module from %s", qPrintable(name), qPrintable(path));
     } else {
@@ -104,18 +105,23 @@ bool BackendModule::isLoaded(const QString &name) {
 }
 
 void BackendModule::dropCodePages(const QString &name) {
-    QSet<QByteArray> objects;
+    struct Walk {
+        QSet<QByteArray> before;
+        uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    } walk;
     {
         QMutexLocker lock(&modules().mutex);
-        objects = modules().byName.value(name).broughtIn;
+        const auto it = modules().byName.constFind(name);
+        if (it == modules().byName.constEnd() || !it->loaded)
+            return;
+        walk.before = it->mappedBefore;
     }
-    if (objects.isEmpty())
-        return;
     dl_iterate_phdr(
         [](dl_phdr_info *info, size_t, void *data) {
-            if (!static_cast<const QSet<QByteArray> *>(data)->contains(QByteArray(info->dlpi_name)) || writesItsCode(*info))
+            auto &walk = *static_cast<Walk *>(data);
+            if (walk.before.contains(QByteArray(info->dlpi_name)) || writesItsCode(*info))
                 return 0;
-            const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr) &segment = info->dlpi_phdr[i];
                 // Writable segments (data, and relocated data made read-only
@@ -123,14 +129,17 @@ void BackendModule::dropCodePages(const QString &name) {
                 if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W))
                     continue;
                 // Whole pages only: an edge page may be shared with a writable segment.
-                const uintptr_t start = (info->dlpi_addr + segment.p_vaddr + page - 1) & ~(page - 1);
-                const uintptr_t end = (info->dlpi_addr + segment.p_vaddr + segment.p_memsz) & ~(page - 1);
+                const uintptr_t start = (info->dlpi_addr + segment.p_vaddr + walk.page - 1) & ~(walk.page - 1);
+                const uintptr_t end = (info->dlpi_addr + segment.p_vaddr + segment.p_memsz) & ~(walk.page - 1);
                 if (end > start)
-                    madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+                    walk.ranges.emplace_back(start, end);
             }
             return 0;
         },
-        &objects);
+        &walk);
+    // After the walk, which reads the objects' headers from those pages.
+    for (const auto &[start, end] : walk.ranges)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
 }
 
 bool BackendModule::load(const QString &name, QString *problem) {
