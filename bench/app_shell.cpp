@@ -615,7 +615,14 @@ void printMemoryShares(const Launch &firstStart, const Launch &restarted, qint64
 }
 
 // A call on an empty folder: memory at rest before it, at its height, and
-// 60 s after it ended.
+// 60 s after it ended. Later than the figures above, with more memory free
+// on the machine: 78.0-79.6 MiB (1.11-1.14x; the program of the 1.00x then
+// 1.11x and 1.31x): some 5 MiB of the growth were the speech module's code
+// and its libraries' (file pages, which a kernel short of memory takes
+// back: likely why they were not counted then), the rest heaps, espeak-ng's
+// data and the panel's window buffer. With the module's code pages dropped
+// as the engine is let go (load 28-40, four runs): 73.7-76.1 MiB
+// (1.05-1.09x).
 void measureCall(const char *platform, const QString &display) {
     QTemporaryDir data;
     const Launch l = launchProgram(data.path(), display, true, true);

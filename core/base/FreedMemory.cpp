@@ -50,18 +50,19 @@ bool giveBack() {
 }
 
 void giveBackSoon() {
-    static std::atomic<quint64> latest{0};
+    // Set from the first request until its give-back starts: the requests in
+    // between join it, so a steady trickle of them cannot put it off.
+    static std::atomic<bool> due{false};
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    if (!app || due.exchange(true))
         return;
-    const quint64 due = ++latest;
     // The timer lives on the application's thread, whichever thread asked.
     QMetaObject::invokeMethod(
         app,
-        [due] {
-            QTimer::singleShot(soonPause, QCoreApplication::instance(), [due] {
-                if (due == latest)
-                    ThreadPools::background().start([] { giveBack(); });
+        [] {
+            QTimer::singleShot(soonPause, QCoreApplication::instance(), [] {
+                due = false;
+                ThreadPools::background().start([] { giveBack(); });
             });
         },
         Qt::QueuedConnection);

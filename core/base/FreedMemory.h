@@ -19,13 +19,13 @@ namespace FreedMemory {
 // the allocator has no such call). Any thread.
 bool giveBack();
 
-// A while after the last call (calls in between move it on), on the
-// background pool: work that frees much as it ends calls it, and a run of
-// such work costs one give-back. Any thread; nothing without an application
+// A while after the first call, on the background pool: work that frees
+// much as it ends calls it, and the calls until then share that give-back
+// (later calls never put it off). Any thread; nothing without an application
 // object (its thread keeps the timer).
 void giveBackSoon();
 
-// The wait of giveBackSoon.
+// The wait of giveBackSoon, from its first call.
 inline constexpr std::chrono::milliseconds soonPause{2000};
 
 } // namespace FreedMemory

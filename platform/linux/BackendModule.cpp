@@ -5,7 +5,15 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPluginLoader>
+#include <QSet>
 #include <QThread>
+
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <utility>
+#include <vector>
 
 namespace doduvadiv {
 
@@ -18,6 +26,7 @@ struct Module {
     bool loaded = false;
     QObject *root = nullptr;
     QString problem;
+    QSet<QByteArray> mappedBefore; // the shared objects in the process before its load
 };
 struct Modules {
     QMutex mutex;
@@ -31,6 +40,29 @@ Modules &modules() {
     return *m;
 }
 
+QSet<QByteArray> sharedObjects() {
+    QSet<QByteArray> out;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            static_cast<QSet<QByteArray> *>(data)->insert(QByteArray(info->dlpi_name));
+            return 0;
+        },
+        &out);
+    return out;
+}
+
+// Text relocations write into an object's code: its pages are then its own.
+bool writesItsCode(const dl_phdr_info &info) {
+    for (int i = 0; i < info.dlpi_phnum; ++i) {
+        if (info.dlpi_phdr[i].p_type != PT_DYNAMIC)
+            continue;
+        for (auto *d = reinterpret_cast<const ElfW(Dyn) *>(info.dlpi_addr + info.dlpi_phdr[i].p_vaddr); d->d_tag != DT_NULL; ++d)
+            if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL)))
+                return true;
+    }
+    return false;
+}
+
 // With the lock held.
 Module &loaded(Modules &m, const QString &name) {
     Module &module = m.byName[name];
@@ -42,6 +74,7 @@ Module &loaded(Modules &m, const QString &name) {
     // Kept for good (never unloaded): the back end's objects may live until
     // the process ends.
     module.loader = new QPluginLoader(path);
+    module.mappedBefore = sharedObjects();
     module.loaded = module.loader->load();
     if (module.loaded) {
         qCDebug(modulesLog, "loaded the %s module from %s", qPrintable(name), qPrintable(path));
@@ -69,6 +102,44 @@ bool BackendModule::isLoaded(const QString &name) {
     QMutexLocker lock(&modules().mutex);
     const auto it = modules().byName.constFind(name);
     return it != modules().byName.constEnd() && it->loaded;
+}
+
+void BackendModule::dropCodePages(const QString &name) {
+    struct Walk {
+        QSet<QByteArray> before;
+        uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    } walk;
+    {
+        QMutexLocker lock(&modules().mutex);
+        const auto it = modules().byName.constFind(name);
+        if (it == modules().byName.constEnd() || !it->loaded)
+            return;
+        walk.before = it->mappedBefore;
+    }
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            auto &walk = *static_cast<Walk *>(data);
+            if (walk.before.contains(QByteArray(info->dlpi_name)) || writesItsCode(*info))
+                return 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+                // Writable segments (data, and relocated data made read-only
+                // after) hold the process's own pages.
+                if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W))
+                    continue;
+                // Whole pages only: an edge page may be shared with a writable segment.
+                const uintptr_t start = (info->dlpi_addr + segment.p_vaddr + walk.page - 1) & ~(walk.page - 1);
+                const uintptr_t end = (info->dlpi_addr + segment.p_vaddr + segment.p_memsz) & ~(walk.page - 1);
+                if (end > start)
+                    walk.ranges.emplace_back(start, end);
+            }
+            return 0;
+        },
+        &walk);
+    // After the walk, which reads the objects' headers from those pages.
+    for (const auto &[start, end] : walk.ranges)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
 }
 
 bool BackendModule::load(const QString &name, QString *problem) {

@@ -71,6 +71,8 @@ struct OnDemandSpeechEngine::State : std::enable_shared_from_this<State> {
         }
         released.reset();
         const bool gaveBack = FreedMemory::giveBack();
+        // Until the next meeting none of the recogniser's code runs.
+        BackendModule::dropCodePages(moduleName());
         qCDebug(speechMemoryLog, "speech engine let go%s", gaveBack ? ", freed memory given back" : "");
     }
 };

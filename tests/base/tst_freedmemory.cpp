@@ -1,13 +1,15 @@
 // Memory a worker thread frees goes back to the system: the top of the
 // thread's heap as it is freed (after big blocks came and went, which used to
 // raise glibc's trim threshold out of reach), and the free blocks inside it
-// on a give-back; and threads share a few arenas.
+// on a give-back, also when asked for again and again; and threads share a
+// few arenas.
 #include "support/TestMain.h"
 #include "base/FreedMemory.h"
 
 #include <QFile>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -33,6 +35,37 @@ double residentMiB() {
 
 constexpr std::size_t blockSize = 16 * 1024;
 constexpr std::size_t blocks = 2560; // 40 MiB: inside one heap of a thread (64 MiB)
+
+struct Freed {
+    double held = 0;     // resident MiB with the blocks in use
+    void *pin = nullptr; // where pinned: the live block above the freed ones
+};
+
+// 40 MiB allocated and freed by a worker thread, after a big block came and
+// went (which raises glibc's trim threshold); pinned, a live block above them
+// keeps them off the heap's top, so that only a give-back returns them.
+Freed freeInAWorker(bool pinned) {
+    Freed out;
+    std::thread([&] {
+        void *big = std::malloc(30u << 20);
+        std::memset(big, 1, 30u << 20);
+        std::free(big);
+        std::vector<void *> all;
+        for (std::size_t i = 0; i < blocks; ++i) {
+            all.push_back(std::malloc(blockSize));
+            std::memset(all.back(), 1, blockSize);
+        }
+        out.held = residentMiB();
+        // The last block comes off the heap's top, above all the others.
+        if (pinned) {
+            out.pin = all.back();
+            all.pop_back();
+        }
+        for (void *p : all)
+            std::free(p);
+    }).join();
+    return out;
+}
 } // namespace
 
 class TestFreedMemory : public QObject {
@@ -53,30 +86,28 @@ private Q_SLOTS:
     void freedMemoryOfAWorkerGoesBack() {
         QFETCH(bool, pinned);
         const double before = residentMiB();
-        double held = 0;
-        void *pin = nullptr;
-        std::thread([&] {
-            // A big block freed first: glibc raised its trim threshold to twice its size.
-            void *big = std::malloc(30u << 20);
-            std::memset(big, 1, 30u << 20);
-            std::free(big);
-            std::vector<void *> all;
-            for (std::size_t i = 0; i < blocks; ++i) {
-                all.push_back(std::malloc(blockSize));
-                std::memset(all.back(), 1, blockSize);
-            }
-            if (pinned)
-                pin = std::malloc(64);
-            held = residentMiB();
-            for (void *p : all)
-                std::free(p);
-        }).join();
-        QVERIFY2(held - before > 32, qPrintable(QString::number(held - before)));
+        const Freed freed = freeInAWorker(pinned);
+        QVERIFY2(freed.held - before > 32, qPrintable(QString::number(freed.held - before)));
         if (pinned)
             FreedMemory::giveBack();
         const double after = residentMiB();
-        std::free(pin);
-        QVERIFY2(after - before < 12, qPrintable(QStringLiteral("%1 MiB before, %2 held, %3 after").arg(before).arg(held).arg(after)));
+        std::free(freed.pin);
+        QVERIFY2(after - before < 12, qPrintable(QStringLiteral("%1 MiB before, %2 held, %3 after").arg(before).arg(freed.held).arg(after)));
+    }
+
+    // Requests coming more often than the pause (work that keeps ending)
+    // share the give-back of the first rather than put it off.
+    void aGiveBackSoonComesUnderSteadyRequests() {
+        const double before = residentMiB();
+        const Freed freed = freeInAWorker(true);
+        const auto unpinned = qScopeGuard([&] { std::free(freed.pin); });
+        // Kept by the allocator until a give-back.
+        QVERIFY2(residentMiB() - before > 32, qPrintable(QString::number(residentMiB() - before)));
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [] { FreedMemory::giveBackSoon(); });
+        trickle.start(FreedMemory::soonPause / 10);
+        FreedMemory::giveBackSoon();
+        QTRY_VERIFY_WITH_TIMEOUT(residentMiB() - before < 12, 30000);
     }
 
     // Threads share a few arenas however many come and go: each arena keeps

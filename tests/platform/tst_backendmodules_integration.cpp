@@ -16,6 +16,7 @@
 #include "support/PulseTools.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +80,23 @@ int missingProbe(int argc, char **argv) {
     // A pipe buffers; a checker that ends the process at exit must not lose the answer.
     std::fflush(stdout);
     return 0;
+}
+
+// Resident KiB of the executable mappings of `file` in this process.
+qint64 residentCodeKiB(const QString &file) {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 out = 0;
+    bool counted = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[0].contains('-') && fields[1].size() == 4)
+            counted = fields[1].contains('x') && fields[5].endsWith('/' + file.toUtf8());
+        else if (counted && fields.size() >= 2 && fields[0] == "Rss:")
+            out += fields[1].toLongLong();
+    }
+    return out;
 }
 
 class TestBackendModules : public QObject {
@@ -192,6 +210,22 @@ private Q_SLOTS:
         // A failing use lets go too.
         QVERIFY_THROWS_EXCEPTION(Error, engine.openFile(QStringLiteral("/nonexistent/talk.wav")));
         QTRY_COMPARE(engine.releases(), 3);
+    }
+
+    // Between meetings the recogniser's code is not kept in memory; the next
+    // use runs it again.
+    void speechCodeIsDroppedOnceLetGo() {
+        OnDemandSpeechEngine engine;
+        engine.setReleaseDelay(std::chrono::milliseconds(0));
+        const QString file = BackendModule::fileName(OnDemandSpeechEngine::moduleName());
+        std::unique_ptr<SpeechRecognizer> recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+        const qint64 inUse = residentCodeKiB(file);
+        QVERIFY2(inUse >= 64, qPrintable(QString::number(inUse)));
+        recognizer.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(residentCodeKiB(file) < inUse / 4, 20000);
+        recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+        QCOMPARE(recognizer->audioFormat().sampleRate, 16000.0);
+        QVERIFY(residentCodeKiB(file) > 0);
     }
 
     void withoutTheModulesEachBackEndFailsAndSaysWhy() {
