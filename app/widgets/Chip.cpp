@@ -28,10 +28,26 @@ void Chip::set(const QString &text, const QColor &color) {
     if (text == m_text)
         return;
     m_text = text;
-    m_advance = -1;
+    forgetLabel();
     setAccessibleName(m_text);
     updateGeometry();
     update();
+}
+
+void Chip::forgetLabel() {
+    m_advance = -1;
+    m_labelRoom = notShaped;
+    m_label = {};
+}
+
+const ShapedLine &Chip::label(int room) {
+    const int wanted = textWidth() <= room ? wholeText : room;
+    if (wanted != m_labelRoom) {
+        m_label = ShapedLine::of(wanted == wholeText ? m_text : fontMetrics().elidedText(m_text, Qt::ElideRight, room), font(), this,
+                                 layoutDirection());
+        m_labelRoom = wanted;
+    }
+    return m_label;
 }
 
 int Chip::textWidth() const {
@@ -64,15 +80,12 @@ void Chip::paintEvent(QPaintEvent *) {
         x += iconSize + 4;
     }
     p.setPen(m_color);
-    const QRect text(x, 0, width() - x - 8, height());
-    // Shaping the text again only to find it fits costs more than drawing it.
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-               textWidth() <= text.width() ? m_text : fontMetrics().elidedText(m_text, Qt::ElideRight, text.width()));
+    label(width() - x - 8).drawCentred(p, x, 0, height());
 }
 
 void Chip::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::FontChange)
-        m_advance = -1;
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+        forgetLabel();
     QWidget::changeEvent(event);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "widgets/ShapedLine.h"
+
 #include <QColor>
 #include <QWidget>
+#include <limits>
 #include <optional>
 
 namespace doduvadiv::app {
@@ -27,11 +30,19 @@ protected:
 private:
     // The text's advance, rounded up; measured once per text and font.
     int textWidth() const;
+    // The label shaped for `room` pixels (cut with an ellipsis when narrower
+    // than the text): kept until the text, font or room changes.
+    const ShapedLine &label(int room);
+    void forgetLabel();
 
     QString m_text;
     QColor m_color;
     std::optional<QString> m_image;
     mutable int m_advance = -1;
+    ShapedLine m_label;
+    int m_labelRoom = notShaped; // the room m_label was cut for; wholeText when it is not cut
+    static constexpr int notShaped = std::numeric_limits<int>::min(), wholeText = std::numeric_limits<int>::max();
+
 };
 
 } // namespace doduvadiv::app

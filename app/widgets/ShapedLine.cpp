@@ -1,0 +1,35 @@
+#include "widgets/ShapedLine.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace doduvadiv::app {
+
+ShapedLine ShapedLine::of(const QString &text, const QFont &font, const QPaintDevice *device, Qt::LayoutDirection direction) {
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? of(line) : ShapedLine{};
+}
+
+ShapedLine ShapedLine::of(const QTextLine &line) {
+    return {line.glyphRuns(), line.y() + line.ascent(), line.ascent(), line.descent()};
+}
+
+void ShapedLine::draw(QPainter &painter, qreal x, int y) const {
+    for (const QGlyphRun &run : runs)
+        painter.drawGlyphRun(QPointF(x, y - baseline), run);
+}
+
+void ShapedLine::drawCentred(QPainter &painter, qreal x, int top, int height) const {
+    // The baseline where a rectangle's middle puts it: on a whole pixel.
+    draw(painter, x, qRound(top + (height - ascent - descent) / 2 + ascent));
+}
+
+} // namespace doduvadiv::app
