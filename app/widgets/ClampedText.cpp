@@ -76,6 +76,8 @@ ClampedText::Laid ClampedText::lay(int width, qsizetype budget) const {
     for (const QString &paragraph : m_text.left(budget).split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font(), this);
         layout.setTextOption(option);
+        // Else the glyphs are let go at the end of the layout and shaped again for the lines' runs.
+        layout.setCacheEnabled(true);
         layout.beginLayout();
         // One line past the last kept shows that the text goes on.
         const qsizetype room = m_maxLines > 0 ? m_maxLines - out.lines.size() + 1 : -1;

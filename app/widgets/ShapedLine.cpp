@@ -12,6 +12,8 @@ ShapedLine ShapedLine::of(const QString &text, const QFont &font, const QPaintDe
     option.setTextDirection(direction);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     layout.setTextOption(option);
+    // Else the glyphs are let go at the end of the layout and shaped again for the runs.
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
