@@ -1,10 +1,28 @@
 #include "widgets/ClampedText.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
 
 namespace doduvadiv::app {
+
+namespace {
+// What a layout depends on besides the text's own widget.
+struct LaidKey {
+    QString text;
+    QString font;
+    int width = 0, maxLines = 0, dpi = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    bool operator==(const LaidKey &) const = default;
+};
+size_t qHash(const LaidKey &k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.font, k.width, k.maxLines, k.dpi, int(k.direction));
+}
+// Layouts of this many texts are kept for every clamped text; longer texts are laid out by their own.
+constexpr int sharedLayouts = 1024;
+constexpr qsizetype longestShared = 16000;
+} // namespace
 
 ClampedText::ClampedText(const QString &text, QWidget *parent) : QWidget(parent), m_text(text) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -50,6 +68,20 @@ const ClampedText::Laid &ClampedText::lay(int width) const {
         m_laid.clear();
     if (m_text.isEmpty() || width <= 0)
         return m_laid[width] = Laid{};
+    if (m_text.size() > longestShared)
+        return m_laid[width] = layFresh(width);
+    // A card recycled for another row, or shown again as a search widens, finds
+    // its text laid out already. Never destroyed: no glyphs outlive the fonts at exit.
+    static auto *shared = new QCache<LaidKey, Laid>(sharedLayouts);
+    const LaidKey key{m_text, font().key(), width, m_maxLines, logicalDpiX() * 10000 + logicalDpiY(), layoutDirection()};
+    if (const Laid *kept = shared->object(key))
+        return m_laid[width] = *kept;
+    Laid &laid = m_laid[width] = layFresh(width);
+    shared->insert(key, new Laid(laid));
+    return laid;
+}
+
+ClampedText::Laid ClampedText::layFresh(int width) const {
     const qsizetype budget = m_maxLines > 0 ? m_maxLines * charactersPerLine : unlimitedCharacters;
     // Shaping costs by the characters given, not the lines kept: a clamped text
     // is first laid out from what a few lines at this width can hold. When that
@@ -58,9 +90,9 @@ const ClampedText::Laid &ClampedText::lay(int width) const {
         const qsizetype likely = (m_maxLines + 1) * (width / std::max(1, QFontMetrics(font()).averageCharWidth() / 2) + 1);
         if (likely < std::min(budget, m_text.size()))
             if (Laid quick = lay(width, likely); quick.overflowed)
-                return m_laid[width] = std::move(quick);
+                return quick;
     }
-    return m_laid[width] = lay(width, budget);
+    return lay(width, budget);
 }
 
 ClampedText::Laid ClampedText::lay(int width, qsizetype budget) const {

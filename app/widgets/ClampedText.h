@@ -50,6 +50,7 @@ private:
     static constexpr qsizetype unlimitedCharacters = 4000;
     static constexpr int maxHintWidth = 600;
     const Laid &lay(int width) const;
+    Laid layFresh(int width) const;
     Laid lay(int width, qsizetype budget) const;
 
     void invalidate();
