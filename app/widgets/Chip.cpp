@@ -35,26 +35,30 @@ void Chip::set(const QString &text, const QColor &color) {
 }
 
 void Chip::forgetLabel() {
-    m_advance = -1;
-    m_labelRoom = notShaped;
-    m_label = {};
+    m_whole.reset();
+    m_cutRoom = -1;
+    m_cut = {};
 }
 
-const ShapedLine &Chip::label(int room) {
-    const int wanted = textWidth() <= room ? wholeText : room;
-    if (wanted != m_labelRoom) {
-        m_label = ShapedLine::of(wanted == wholeText ? m_text : fontMetrics().elidedText(m_text, Qt::ElideRight, room), font(), this,
-                                 layoutDirection());
-        m_labelRoom = wanted;
-    }
-    return m_label;
+const ShapedLine &Chip::whole() const {
+    if (!m_whole)
+        m_whole = ShapedLine::of(m_text, font(), this, layoutDirection());
+    return *m_whole;
 }
 
 int Chip::textWidth() const {
     // Fractional advances add up: rounded down, the text was cut by its last letters.
-    if (m_advance < 0)
-        m_advance = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text)));
-    return m_advance;
+    return int(std::ceil(whole().advance));
+}
+
+const ShapedLine &Chip::label(int room) {
+    if (textWidth() <= room)
+        return whole();
+    if (room != m_cutRoom) {
+        m_cut = ShapedLine::of(fontMetrics().elidedText(m_text, Qt::ElideRight, room), font(), this, layoutDirection());
+        m_cutRoom = room;
+    }
+    return m_cut;
 }
 
 QSize Chip::sizeHint() const {

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QWidget>
-#include <limits>
 #include <optional>
 
 namespace doduvadiv::app {
@@ -30,19 +29,19 @@ protected:
 private:
     // The text's advance, rounded up; measured once per text and font.
     int textWidth() const;
-    // The label shaped for `room` pixels (cut with an ellipsis when narrower
-    // than the text): kept until the text, font or room changes.
+    // The text shaped once per text and font: its advance and its glyphs.
+    const ShapedLine &whole() const;
+    // The label for `room` pixels: the whole text, or cut with an ellipsis
+    // when narrower (kept until the room changes).
     const ShapedLine &label(int room);
     void forgetLabel();
 
     QString m_text;
     QColor m_color;
     std::optional<QString> m_image;
-    mutable int m_advance = -1;
-    ShapedLine m_label;
-    int m_labelRoom = notShaped; // the room m_label was cut for; wholeText when it is not cut
-    static constexpr int notShaped = std::numeric_limits<int>::min(), wholeText = std::numeric_limits<int>::max();
-
+    mutable std::optional<ShapedLine> m_whole;
+    ShapedLine m_cut;
+    int m_cutRoom = -1; // the room m_cut was made for; -1: none
 };
 
 } // namespace doduvadiv::app

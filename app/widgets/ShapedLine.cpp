@@ -21,7 +21,7 @@ ShapedLine ShapedLine::of(const QString &text, const QFont &font, const QPaintDe
 }
 
 ShapedLine ShapedLine::of(const QTextLine &line) {
-    return {line.glyphRuns(), line.y() + line.ascent(), line.ascent(), line.descent()};
+    return {line.glyphRuns(), line.y() + line.ascent(), line.ascent(), line.descent(), line.horizontalAdvance()};
 }
 
 void ShapedLine::draw(QPainter &painter, qreal x, int y) const {

@@ -17,6 +17,7 @@ struct ShapedLine {
     QList<QGlyphRun> runs;
     qreal baseline = 0; // where the runs put the baseline
     qreal ascent = 0, descent = 0;
+    qreal advance = 0; // the line's width as text measures it
 
     // `text` on one line in `font` for `device`, in the base `direction`.
     static ShapedLine of(const QString &text, const QFont &font, const QPaintDevice *device, Qt::LayoutDirection direction);
