@@ -28,17 +28,37 @@ void Chip::set(const QString &text, const QColor &color) {
     if (text == m_text)
         return;
     m_text = text;
-    m_advance = -1;
+    forgetLabel();
     setAccessibleName(m_text);
     updateGeometry();
     update();
 }
 
+void Chip::forgetLabel() {
+    m_whole.reset();
+    m_cutRoom = -1;
+    m_cut = {};
+}
+
+const ShapedLine &Chip::whole() const {
+    if (!m_whole)
+        m_whole = ShapedLine::of(m_text, font(), this, layoutDirection());
+    return *m_whole;
+}
+
 int Chip::textWidth() const {
     // Fractional advances add up: rounded down, the text was cut by its last letters.
-    if (m_advance < 0)
-        m_advance = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text)));
-    return m_advance;
+    return int(std::ceil(whole().advance));
+}
+
+const ShapedLine &Chip::label(int room) {
+    if (textWidth() <= room)
+        return whole();
+    if (room != m_cutRoom) {
+        m_cut = ShapedLine::of(fontMetrics().elidedText(m_text, Qt::ElideRight, room), font(), this, layoutDirection());
+        m_cutRoom = room;
+    }
+    return m_cut;
 }
 
 QSize Chip::sizeHint() const {
@@ -64,15 +84,12 @@ void Chip::paintEvent(QPaintEvent *) {
         x += iconSize + 4;
     }
     p.setPen(m_color);
-    const QRect text(x, 0, width() - x - 8, height());
-    // Shaping the text again only to find it fits costs more than drawing it.
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-               textWidth() <= text.width() ? m_text : fontMetrics().elidedText(m_text, Qt::ElideRight, text.width()));
+    label(width() - x - 8).drawCentred(p, x, 0, height());
 }
 
 void Chip::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::FontChange)
-        m_advance = -1;
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+        forgetLabel();
     QWidget::changeEvent(event);
 }
 

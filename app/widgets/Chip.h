@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ShapedLine.h"
+
 #include <QColor>
 #include <QWidget>
 #include <optional>
@@ -27,11 +29,19 @@ protected:
 private:
     // The text's advance, rounded up; measured once per text and font.
     int textWidth() const;
+    // The text shaped once per text and font: its advance and its glyphs.
+    const ShapedLine &whole() const;
+    // The label for `room` pixels: the whole text, or cut with an ellipsis
+    // when narrower (kept until the room changes).
+    const ShapedLine &label(int room);
+    void forgetLabel();
 
     QString m_text;
     QColor m_color;
     std::optional<QString> m_image;
-    mutable int m_advance = -1;
+    mutable std::optional<ShapedLine> m_whole;
+    ShapedLine m_cut;
+    int m_cutRoom = -1; // the room m_cut was made for; -1: none
 };
 
 } // namespace doduvadiv::app

@@ -1,10 +1,28 @@
 #include "widgets/ClampedText.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
 
 namespace doduvadiv::app {
+
+namespace {
+// What a layout depends on besides the text's own widget.
+struct LaidKey {
+    QString text;
+    QString font;
+    int width = 0, maxLines = 0, dpi = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    bool operator==(const LaidKey &) const = default;
+};
+size_t qHash(const LaidKey &k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.font, k.width, k.maxLines, k.dpi, int(k.direction));
+}
+// Layouts of this many texts are kept for every clamped text; longer texts are laid out by their own.
+constexpr int sharedLayouts = 1024;
+constexpr qsizetype longestShared = 16000;
+} // namespace
 
 ClampedText::ClampedText(const QString &text, QWidget *parent) : QWidget(parent), m_text(text) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -43,14 +61,27 @@ void ClampedText::invalidate() {
     update();
 }
 
-ClampedText::Laid ClampedText::lay(int width) const {
+const ClampedText::Laid &ClampedText::lay(int width) const {
     if (const auto it = m_laid.constFind(width); it != m_laid.constEnd())
         return *it;
     if (m_laid.size() > 8)
         m_laid.clear();
-    Laid out;
     if (m_text.isEmpty() || width <= 0)
-        return m_laid[width] = out;
+        return m_laid[width] = Laid{};
+    if (m_text.size() > longestShared)
+        return m_laid[width] = layFresh(width);
+    // A card recycled for another row, or shown again as a search widens, finds
+    // its text laid out already. Never destroyed: no glyphs outlive the fonts at exit.
+    static auto *shared = new QCache<LaidKey, Laid>(sharedLayouts);
+    const LaidKey key{m_text, font().key(), width, m_maxLines, logicalDpiX() * 10000 + logicalDpiY(), layoutDirection()};
+    if (const Laid *kept = shared->object(key))
+        return m_laid[width] = *kept;
+    Laid &laid = m_laid[width] = layFresh(width);
+    shared->insert(key, new Laid(laid));
+    return laid;
+}
+
+ClampedText::Laid ClampedText::layFresh(int width) const {
     const qsizetype budget = m_maxLines > 0 ? m_maxLines * charactersPerLine : unlimitedCharacters;
     // Shaping costs by the characters given, not the lines kept: a clamped text
     // is first laid out from what a few lines at this width can hold. When that
@@ -59,40 +90,50 @@ ClampedText::Laid ClampedText::lay(int width) const {
         const qsizetype likely = (m_maxLines + 1) * (width / std::max(1, QFontMetrics(font()).averageCharWidth() / 2) + 1);
         if (likely < std::min(budget, m_text.size()))
             if (Laid quick = lay(width, likely); quick.overflowed)
-                return m_laid[width] = quick;
+                return quick;
     }
-    return m_laid[width] = lay(width, budget);
+    return lay(width, budget);
 }
 
 ClampedText::Laid ClampedText::lay(int width, qsizetype budget) const {
     Laid out;
+    QString last; // the last kept line's text, for its ellipsis
     const bool cut = m_text.size() > budget;
+    // Left to right from the left edge whatever the text's direction, as a line drawn at a point.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(layoutDirection());
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     // Each paragraph wraps on its own; line breaks inside the text stay.
     for (const QString &paragraph : m_text.left(budget).split(QLatin1Char('\n'))) {
-        QStringList lines;
-        QTextLayout layout(paragraph, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QTextLayout layout(paragraph, font(), this);
         layout.setTextOption(option);
+        // Else the glyphs are let go at the end of the layout and shaped again for the lines' runs.
+        layout.setCacheEnabled(true);
         layout.beginLayout();
         // One line past the last kept shows that the text goes on.
         const qsizetype room = m_maxLines > 0 ? m_maxLines - out.lines.size() + 1 : -1;
+        int laid = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            lines << paragraph.mid(line.textStart(), line.textLength());
-            if (lines.size() == room)
+            if (++laid == room)
                 break;
         }
         layout.endLayout();
-        if (lines.isEmpty())
-            lines << QString();
-        for (const QString &line : lines) {
+        for (int i = 0; i < std::max(1, layout.lineCount()); ++i) {
             if (m_maxLines > 0 && out.lines.size() == m_maxLines) {
                 out.clipped = true;
                 out.overflowed = true;
                 break;
             }
-            out.lines << line;
+            if (i == layout.lineCount()) {
+                out.lines << ShapedLine{};
+                last.clear();
+                continue;
+            }
+            const QTextLine line = layout.lineAt(i);
+            out.lines << ShapedLine::of(line);
+            last = paragraph.mid(line.textStart(), line.textLength());
         }
         if (out.clipped)
             break;
@@ -101,8 +142,9 @@ ClampedText::Laid ClampedText::lay(int width, qsizetype budget) const {
         out.clipped = true;
     if (out.clipped) {
         // The last line shows that the text goes on.
-        QString &last = out.lines.last();
-        last = QFontMetrics(font()).elidedText(last.trimmed() + QStringLiteral("\u2026"), Qt::ElideRight, width);
+        out.lines.last() =
+            ShapedLine::of(QFontMetrics(font()).elidedText(last.trimmed() + QStringLiteral("\u2026"), Qt::ElideRight, width),
+                           font(), this, layoutDirection());
     }
     return out;
 }
@@ -136,18 +178,17 @@ QSize ClampedText::minimumSizeHint() const { return {20, m_text.isEmpty() ? 0 : 
 
 void ClampedText::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.setFont(font());
     p.setPen(color());
     const QFontMetrics fm(font());
     int y = fm.ascent();
-    for (const QString &line : lay(width()).lines) {
-        p.drawText(0, y, line);
+    for (const ShapedLine &line : lay(width()).lines) {
+        line.draw(p, 0, y);
         y += fm.lineSpacing();
     }
 }
 
 void ClampedText::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
         invalidate();
     else if (event->type() == QEvent::PaletteChange)
         update();

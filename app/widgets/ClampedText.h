@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ShapedLine.h"
+
 #include <QHash>
 #include <QWidget>
 #include <functional>
@@ -36,8 +38,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The kept lines as they were shaped: painting never shapes them again.
     struct Laid {
-        QStringList lines;
+        QList<ShapedLine> lines;
         bool clipped = false;
         bool overflowed = false; // more lines than kept were laid out
     };
@@ -46,7 +49,8 @@ private:
     static constexpr qsizetype charactersPerLine = 400;
     static constexpr qsizetype unlimitedCharacters = 4000;
     static constexpr int maxHintWidth = 600;
-    Laid lay(int width) const;
+    const Laid &lay(int width) const;
+    Laid layFresh(int width) const;
     Laid lay(int width, qsizetype budget) const;
 
     void invalidate();

@@ -105,6 +105,49 @@ class TestHomeKit : public QObject {
         QCOMPARE(image, shot(shown).second);
     }
 
+    // Texts laid out once are shared between widgets: a second widget with the
+    // same text but another font, clamp or direction is laid out for its own.
+    void clampedTextsShareLayoutsOnlyWhenAlike_data() {
+        QTest::addColumn<int>("firstLines");
+        QTest::addColumn<int>("secondLines");
+        QTest::addColumn<int>("secondPoints");
+        QTest::addColumn<bool>("secondRightToLeft");
+        QTest::newRow("alike") << 3 << 3 << 0 << false;
+        QTest::newRow("fewer lines") << 3 << 2 << 0 << false;
+        QTest::newRow("more lines") << 2 << 4 << 0 << false;
+        QTest::newRow("larger font") << 0 << 0 << 20 << false;
+        QTest::newRow("right to left") << 3 << 3 << 0 << true;
+    }
+    void clampedTextsShareLayoutsOnlyWhenAlike() {
+        QFETCH(int, firstLines);
+        QFETCH(int, secondLines);
+        QFETCH(int, secondPoints);
+        QFETCH(bool, secondRightToLeft);
+        const QString text = QStringLiteral("Pricing review with the reseller team, then the discount bands once more. ").repeated(3);
+        constexpr int width = 242;
+        ClampedText first(text);
+        first.setMaxLines(firstLines);
+        first.resize(width, 200);
+        first.heightForWidth(width);
+        const QImage firstImage = first.grab().toImage();
+        ClampedText second(text);
+        second.setMaxLines(secondLines);
+        if (secondPoints > 0) {
+            QFont font = second.font();
+            font.setPointSize(secondPoints);
+            second.setFont(font);
+        }
+        if (secondRightToLeft)
+            second.setLayoutDirection(Qt::RightToLeft);
+        second.resize(width, 200);
+        const int lines = tst_homekit::firstLines(text, second.font(), width, 100).second;
+        QCOMPARE(second.heightForWidth(width),
+                 QFontMetrics(second.font()).lineSpacing() * (secondLines > 0 ? std::min(lines, secondLines) : lines));
+        // Alike, the picture is the same; else it is the second's own.
+        const bool alike = firstLines == secondLines && secondPoints == 0 && !secondRightToLeft;
+        QCOMPARE(second.grab().toImage() == firstImage, alike);
+    }
+
     void darkColoursAreFixed_data() {
         QTest::addColumn<int>("role");
         QTest::addColumn<QColor>("dark");

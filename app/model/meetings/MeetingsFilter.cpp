@@ -38,7 +38,7 @@ void MeetingsFilter::setSearch(const QString &search) {
     if (search == m_search)
         return;
     m_search = search;
-    ++m_searchNumber;
+    m_latest->store(++m_searchNumber, std::memory_order_relaxed);
     // No search keeps every meeting: nothing to match.
     if (search.isEmpty()) {
         apply(search, QString(), {});
@@ -62,11 +62,14 @@ void MeetingsFilter::matchOnPool() {
     connect(watcher, &QFutureWatcherBase::finished, this, &MeetingsFilter::takeMatched);
     watcher->setFuture(QtConcurrent::run(
         &matchPool(),
-        [snapshot = m_source->list()->snapshot(), folds = m_folded, narrowed = std::move(narrowed),
+        [snapshot = m_source->list()->snapshot(), folds = m_folded, narrowed = std::move(narrowed), latest = m_latest,
          job = std::move(job)]() mutable {
             const std::size_t n = snapshot->meetings.size();
             job.holds.reserve(qsizetype(n));
             for (std::size_t i = 0; i < n; ++i) {
+                // Typed over: the result would be dropped, and the next search waits for this one.
+                if (i % 64 == 0 && latest->load(std::memory_order_relaxed) != job.number)
+                    break;
                 const quint64 stamp = snapshot->stamps[i];
                 if (const auto before = narrowed.constFind(stamp); before != narrowed.cend() && !*before) {
                     job.holds.insert(stamp, false);

@@ -8,6 +8,8 @@
 #include <QPointer>
 
 #include <QSortFilterProxyModel>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace doduvadiv {
@@ -15,8 +17,8 @@ namespace doduvadiv {
 // The meetings grid's rows: the meetings of the selected space (all without
 // one), narrowed by the search, in the list's order. A search is matched on
 // the thread pool over the list as it was when it was typed; the rows change
-// when that result is in (searchApplied), and a result a later keystroke
-// overtook is dropped. Main thread.
+// when that result is in (searchApplied), and a match a later keystroke
+// overtook stops and is dropped. Main thread.
 class MeetingsFilter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -79,6 +81,8 @@ private:
     std::optional<QString> m_space;
     QString m_search;
     quint64 m_searchNumber = 0;
+    // The search last asked for, read by the match on the pool: one typed over stops early.
+    std::shared_ptr<std::atomic<quint64>> m_latest = std::make_shared<std::atomic<quint64>>(0);
     // The search the rows show, and by record stamp whether each meeting
     // holds it (a version the pool did not see is judged when asked).
     QString m_applied;
