@@ -88,9 +88,16 @@ public:
 
     const QString &directory() const { return m_directory; }
 
+    // The value of a file lent out (see lend) as its owner still holds it,
+    // by the file's name and the owner's version it was lent as; null when
+    // the owner no longer holds that version. Called on refresh's thread.
+    using Lender = std::function<const T *(const QString &name, quint64 version)>;
+
     // Every readable meeting, newest start first (listing order among equals).
-    // Files that could not be read this time go to `skipped`.
-    const Values &refresh(std::vector<Skipped> *skipped = nullptr) {
+    // Files that could not be read this time go to `skipped`. A value lent
+    // out comes back from `lender` while its file is unchanged; else the
+    // file is decoded again.
+    const Values &refresh(std::vector<Skipped> *skipped = nullptr, const Lender &lender = {}) {
         struct Slot {
             MeetingFiles::Listed listed;
             std::shared_ptr<const T> value;
@@ -106,8 +113,12 @@ public:
             }
             Slot slot{std::move(l), {}, false, true};
             const auto known = m_entries.constFind(slot.listed.name);
-            if (known != m_entries.constEnd() && known->identity == slot.listed.identity)
+            const bool same = known != m_entries.constEnd() && known->identity == slot.listed.identity;
+            const T *held = same && known->lentAs && lender ? lender(slot.listed.name, known->lentAs) : nullptr;
+            if (same && !known->lentAs)
                 slot.value = known->value;
+            else if (held)
+                slot.value = std::make_shared<const T>(*held);
             else
                 slot.decode = true;
             slots.push_back(std::move(slot));
@@ -177,13 +188,31 @@ public:
             m_entries.remove(name);
     }
 
+    // Lets go of the values whose owner holds an equal copy, as
+    // `held(name, value)` says with the version (not 0) the owner gives that
+    // copy: the next refresh asks its lender for them (or decodes their files)
+    // instead of keeping a second copy meanwhile.
+    template <typename Held> void lend(Held &&held) {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (!it->value)
+                continue;
+            if (const quint64 version = held(it.key(), *it->value)) {
+                it->value.reset();
+                it->lentAs = version;
+            }
+        }
+        // The last refresh's answer held them too; the next one is built anew.
+        m_ordered.clear();
+    }
+
     // How many files the last refresh decoded (new or changed ones).
     qsizetype lastDecoded() const { return m_lastDecoded; }
 
 private:
     struct Entry {
         MeetingFiles::Identity identity;
-        std::shared_ptr<const T> value; // null: not a meeting
+        std::shared_ptr<const T> value; // null: not a meeting, or lent
+        quint64 lentAs = 0;             // the owner's version of the value lent
     };
 
     QString m_directory;

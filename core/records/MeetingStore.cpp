@@ -527,12 +527,19 @@ bool MeetingStore::remove(const QString &id) const {
     return f.remove();
 }
 
-std::vector<MeetingRecord> MeetingStore::all() const {
+std::vector<MeetingRecord> MeetingStore::all() const { return all(Lender()); }
+
+std::vector<MeetingRecord> MeetingStore::all(const Lender &lender) const {
     std::vector<MeetingFolder<MeetingRecord>::Skipped> skipped;
     std::vector<MeetingRecord> records;
+    MeetingFolder<MeetingRecord>::Lender byName;
+    if (lender)
+        byName = [&lender](const QString &name, quint64 version) {
+            return lender(name.chopped(kJsonSuffix.size()), version);
+        };
     {
         QMutexLocker lock(&m_kept->mutex);
-        const auto &kept = m_kept->folder.refresh(&skipped);
+        const auto &kept = m_kept->folder.refresh(&skipped, byName);
         records.reserve(kept.size());
         for (const auto &record : kept)
             records.push_back(*record);
@@ -540,6 +547,24 @@ std::vector<MeetingRecord> MeetingStore::all() const {
     for (const auto &file : skipped)
         logError(QStringLiteral("skipped %1: %2").arg(file.name, file.reason));
     return records;
+}
+
+void MeetingStore::lend(std::span<const MeetingRecord> records, std::span<const quint64> versions) const {
+    QHash<QString, std::size_t> byName;
+    byName.reserve(qsizetype(records.size()));
+    for (std::size_t i = 0; i < records.size() && i < versions.size(); ++i) {
+        const QString path = this->path(records[i].id);
+        // The first record of an id, as the owner finds it.
+        if (QString name = path.mid(m_directory.size() + 1); !path.isEmpty() && !byName.contains(name))
+            byName.insert(std::move(name), i);
+    }
+    // Only a record equal to the kept one: the owner's may hold an edit
+    // whose save failed, which its file does not.
+    QMutexLocker lock(&m_kept->mutex);
+    m_kept->folder.lend([&](const QString &name, const MeetingRecord &kept) -> quint64 {
+        const auto at = byName.constFind(name);
+        return at != byName.cend() && records[*at] == kept ? versions[*at] : 0;
+    });
 }
 
 void MeetingStore::importLegacySessions(const QString &folder) const {
