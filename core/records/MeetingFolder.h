@@ -118,7 +118,7 @@ public:
             if (same && !known->lentAs)
                 slot.value = known->value;
             else if (held)
-                slot.value = std::make_shared<const T>(*held);
+                slot.value = std::make_shared<T>(*held);
             else
                 slot.decode = true;
             slots.push_back(std::move(slot));
@@ -137,7 +137,7 @@ public:
             if (read.status == MeetingFiles::Read::Status::Ok) {
                 slot->listed.identity = read.identity;
                 if (std::optional<T> value = decode(read.bytes, path))
-                    slot->value = std::make_shared<const T>(std::move(*value));
+                    slot->value = std::make_shared<T>(std::move(*value));
             } else {
                 // Read again next time: it changed meanwhile, or could not be opened.
                 slot->keep = false;
@@ -168,9 +168,9 @@ public:
     }
 
     // What a file of the folder now holds, as this process just wrote it: the
-    // next refresh takes `value` while the file keeps its identity, instead
-    // of decoding it again (and holding the older value meanwhile). A null
-    // value forgets the file: the next refresh decodes it.
+    // next refresh takes `value` (made as a T, see lend) while the file keeps
+    // its identity, instead of decoding it again (and holding the older value
+    // meanwhile). A null value forgets the file: the next refresh decodes it.
     void remember(const QString &name, std::shared_ptr<const T> value) {
         const std::optional<MeetingFiles::Identity> identity =
             value ? MeetingFiles::identity(m_directory + QLatin1Char('/') + name, m_maxBytes) : std::nullopt;
@@ -189,20 +189,24 @@ public:
     }
 
     // Lets go of the values whose owner holds an equal copy, as
-    // `held(name, value)` says with the version (not 0) the owner gives that
-    // copy: the next refresh asks its lender for them (or decodes their files)
-    // instead of keeping a second copy meanwhile.
+    // `held(name, value, ownable)` says with the version (not 0) the owner
+    // gives that copy: the next refresh asks its lender for them (or decodes
+    // their files) instead of keeping a second copy meanwhile. `ownable` is
+    // the value when no one else holds it: `held` may take its contents when
+    // it says the owner holds it.
     template <typename Held> void lend(Held &&held) {
+        // The last refresh's answer held them too; the next one is built anew.
+        m_ordered.clear();
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
             if (!it->value)
                 continue;
-            if (const quint64 version = held(it.key(), *it->value)) {
+            // Every value is made as a T, never a const T, so it may be changed here.
+            T *ownable = it->value.use_count() == 1 ? const_cast<T *>(it->value.get()) : nullptr;
+            if (const quint64 version = held(it.key(), *it->value, ownable)) {
                 it->value.reset();
                 it->lentAs = version;
             }
         }
-        // The last refresh's answer held them too; the next one is built anew.
-        m_ordered.clear();
     }
 
     // How many files the last refresh decoded (new or changed ones).

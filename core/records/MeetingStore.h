@@ -73,6 +73,10 @@ public:
     // record's file, so each is held once. A later all(lender) asks for them
     // back by version; all() without one decodes their files again.
     void lend(std::span<const MeetingRecord> records, std::span<const quint64> versions) const;
+    // The same for records no one else reads meanwhile: an equal record may
+    // be given the store's copy in its place (the same values), whose memory
+    // lies with the rest of that record's.
+    void lendInPlace(std::span<MeetingRecord> records, std::span<const quint64> versions) const;
     // The same records with unread transcripts (Transcript::unread): what a
     // list shows, read in a fraction of the time. Keeps nothing.
     std::vector<MeetingRecord> listed() const;
@@ -91,6 +95,8 @@ public:
 private:
     // The record just written to `path`, for the next all() while the file is unchanged.
     void remember(const QString &path, MeetingRecord record) const;
+
+    void lend(std::span<const MeetingRecord> records, std::span<const quint64> versions, MeetingRecord *taking) const;
 
     struct Kept;
     // The read ahead of that folder, taken once; else a new one.

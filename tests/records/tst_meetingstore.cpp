@@ -157,6 +157,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i) {
             MeetingRecord m = test::meeting(JSON::newUUID(), {QStringLiteral("line %1").arg(i)});
             m.startedAt = at(9 + i);
+            m.hints = {test::hint(QStringLiteral("cutover"), 5)};
             QVERIFY(store.save(m));
             saved.insert(saved.begin(), m);
         }
@@ -187,9 +188,18 @@ private Q_SLOTS:
         QVERIFY(&again[1].transcript.lines() != &held[1].transcript.lines());
         // Without a lender the lent files are read again.
         store.lend(again, versions);
-        const std::vector<MeetingRecord> read = store.all();
+        std::vector<MeetingRecord> read = store.all();
         QCOMPARE(read, saved);
         QVERIFY(&read[0].transcript.lines() != &again[0].transcript.lines());
+
+        // Lent in place, a record takes the store's equal copy (its own
+        // hints are let go), and comes back as before.
+        const Hint *ownHints = read[0].hints.data();
+        store.lendInPlace(read, versions);
+        QCOMPARE(read, saved);
+        QVERIFY(read[0].hints.data() != ownHints);
+        held = read;
+        QCOMPARE(store.all(lender), saved);
     }
 
     // A store made after a read ahead of its folder answers from the files

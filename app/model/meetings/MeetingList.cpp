@@ -50,11 +50,17 @@ bool MeetingList::changedSince(const QString &id, quint64 revision) const {
     return m_resetAt > revision || m_changedAt.value(id, 0) > revision;
 }
 
-void MeetingList::lendToStore(std::size_t from, std::size_t count) const {
+void MeetingList::lendToStore(std::size_t from, std::size_t count) {
     const std::size_t size = m_list->meetings.size();
     from = std::min(from, size);
     count = std::min(count, size - from);
-    m_store.lend(std::span(m_list->meetings).subspan(from, count), std::span(m_list->stamps).subspan(from, count));
+    const std::span stamps = std::span(m_list->stamps).subspan(from, count);
+    // The store's copy may take a record's place only where no snapshot
+    // reader sees the list.
+    if (m_list.use_count() == 1)
+        m_store.lendInPlace(std::span(m_list->meetings).subspan(from, count), stamps);
+    else
+        m_store.lend(std::span<const MeetingRecord>(m_list->meetings).subspan(from, count), stamps);
 }
 
 void MeetingList::setMeetings(std::vector<MeetingRecord> meetings) {
