@@ -69,6 +69,15 @@
 // file as the list read it was written from the list's own record (side by
 // side, load 1-11): after a first start 251.8-253.9 MiB before (1.41-1.42x),
 // 232.1-232.9 after (1.30x); after a restart 214.3-215.4 either way (1.20x).
+// Then the store let go of its copy of each record the list holds, the list
+// keeping the store's (decoded among the record's lines) in place of its own
+// and giving it back at a reload (side by side, three pairs, load 24-37):
+// after a restart 204.4-205.0 MiB (1.15x) against 212.2-212.9 (1.19x);
+// after a first start 228.1-237.9 against 230.0-237.7 (1.28-1.33x either
+// way). The records in use fell by 9.5 MiB in both; what a first start
+// keeps above a restart is free memory inside the allocator's arenas
+// (22-32 MiB resident in free chunks at rest, against 5-7 after a restart),
+// which trimming cannot give back.
 //
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more

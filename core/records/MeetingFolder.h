@@ -88,9 +88,16 @@ public:
 
     const QString &directory() const { return m_directory; }
 
+    // The value of a file lent out (see lend) as its owner still holds it,
+    // by the file's name and the owner's version it was lent as; null when
+    // the owner no longer holds that version. Called on refresh's thread.
+    using Lender = std::function<const T *(const QString &name, quint64 version)>;
+
     // Every readable meeting, newest start first (listing order among equals).
-    // Files that could not be read this time go to `skipped`.
-    const Values &refresh(std::vector<Skipped> *skipped = nullptr) {
+    // Files that could not be read this time go to `skipped`. A value lent
+    // out comes back from `lender` while its file is unchanged; else the
+    // file is decoded again.
+    const Values &refresh(std::vector<Skipped> *skipped = nullptr, const Lender &lender = {}) {
         struct Slot {
             MeetingFiles::Listed listed;
             std::shared_ptr<const T> value;
@@ -106,8 +113,12 @@ public:
             }
             Slot slot{std::move(l), {}, false, true};
             const auto known = m_entries.constFind(slot.listed.name);
-            if (known != m_entries.constEnd() && known->identity == slot.listed.identity)
+            const bool same = known != m_entries.constEnd() && known->identity == slot.listed.identity;
+            const T *held = same && known->lentAs && lender ? lender(slot.listed.name, known->lentAs) : nullptr;
+            if (same && !known->lentAs)
                 slot.value = known->value;
+            else if (held)
+                slot.value = std::make_shared<T>(*held);
             else
                 slot.decode = true;
             slots.push_back(std::move(slot));
@@ -126,7 +137,7 @@ public:
             if (read.status == MeetingFiles::Read::Status::Ok) {
                 slot->listed.identity = read.identity;
                 if (std::optional<T> value = decode(read.bytes, path))
-                    slot->value = std::make_shared<const T>(std::move(*value));
+                    slot->value = std::make_shared<T>(std::move(*value));
             } else {
                 // Read again next time: it changed meanwhile, or could not be opened.
                 slot->keep = false;
@@ -157,9 +168,9 @@ public:
     }
 
     // What a file of the folder now holds, as this process just wrote it: the
-    // next refresh takes `value` while the file keeps its identity, instead
-    // of decoding it again (and holding the older value meanwhile). A null
-    // value forgets the file: the next refresh decodes it.
+    // next refresh takes `value` (made as a T, see lend) while the file keeps
+    // its identity, instead of decoding it again (and holding the older value
+    // meanwhile). A null value forgets the file: the next refresh decodes it.
     void remember(const QString &name, std::shared_ptr<const T> value) {
         const std::optional<MeetingFiles::Identity> identity =
             value ? MeetingFiles::identity(m_directory + QLatin1Char('/') + name, m_maxBytes) : std::nullopt;
@@ -177,13 +188,35 @@ public:
             m_entries.remove(name);
     }
 
+    // Lets go of the values whose owner holds an equal copy, as
+    // `held(name, value, ownable)` says with the version (not 0) the owner
+    // gives that copy: the next refresh asks its lender for them (or decodes
+    // their files) instead of keeping a second copy meanwhile. `ownable` is
+    // the value when no one else holds it: `held` may take its contents when
+    // it says the owner holds it.
+    template <typename Held> void lend(Held &&held) {
+        // The last refresh's answer held them too; the next one is built anew.
+        m_ordered.clear();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (!it->value)
+                continue;
+            // Every value is made as a T, never a const T, so it may be changed here.
+            T *ownable = it->value.use_count() == 1 ? const_cast<T *>(it->value.get()) : nullptr;
+            if (const quint64 version = held(it.key(), *it->value, ownable)) {
+                it->value.reset();
+                it->lentAs = version;
+            }
+        }
+    }
+
     // How many files the last refresh decoded (new or changed ones).
     qsizetype lastDecoded() const { return m_lastDecoded; }
 
 private:
     struct Entry {
         MeetingFiles::Identity identity;
-        std::shared_ptr<const T> value; // null: not a meeting
+        std::shared_ptr<const T> value; // null: not a meeting, or lent
+        quint64 lentAs = 0;             // the owner's version of the value lent
     };
 
     QString m_directory;

@@ -477,7 +477,7 @@ void MeetingStore::remember(const QString &path, MeetingRecord record) const {
     // Lines that would not read back as they are (a time out of range) are read again.
     std::shared_ptr<const MeetingRecord> kept;
     if (record.transcript.isCompact() || record.transcript.empty())
-        kept = std::make_shared<const MeetingRecord>(std::move(record));
+        kept = std::make_shared<MeetingRecord>(std::move(record));
     QMutexLocker lock(&m_kept->mutex);
     m_kept->folder.remember(QFileInfo(path).fileName(), std::move(kept));
 }
@@ -527,12 +527,19 @@ bool MeetingStore::remove(const QString &id) const {
     return f.remove();
 }
 
-std::vector<MeetingRecord> MeetingStore::all() const {
+std::vector<MeetingRecord> MeetingStore::all() const { return all(Lender()); }
+
+std::vector<MeetingRecord> MeetingStore::all(const Lender &lender) const {
     std::vector<MeetingFolder<MeetingRecord>::Skipped> skipped;
     std::vector<MeetingRecord> records;
+    MeetingFolder<MeetingRecord>::Lender byName;
+    if (lender)
+        byName = [&lender](const QString &name, quint64 version) {
+            return lender(name.chopped(kJsonSuffix.size()), version);
+        };
     {
         QMutexLocker lock(&m_kept->mutex);
-        const auto &kept = m_kept->folder.refresh(&skipped);
+        const auto &kept = m_kept->folder.refresh(&skipped, byName);
         records.reserve(kept.size());
         for (const auto &record : kept)
             records.push_back(*record);
@@ -540,6 +547,40 @@ std::vector<MeetingRecord> MeetingStore::all() const {
     for (const auto &file : skipped)
         logError(QStringLiteral("skipped %1: %2").arg(file.name, file.reason));
     return records;
+}
+
+void MeetingStore::lend(std::span<const MeetingRecord> records, std::span<const quint64> versions) const {
+    lend(records, versions, nullptr);
+}
+
+void MeetingStore::lendInPlace(std::span<MeetingRecord> records, std::span<const quint64> versions) const {
+    lend(records, versions, records.data());
+}
+
+void MeetingStore::lend(std::span<const MeetingRecord> records, std::span<const quint64> versions,
+                        MeetingRecord *taking) const {
+    QHash<QString, std::size_t> byName;
+    byName.reserve(qsizetype(records.size()));
+    for (std::size_t i = 0; i < records.size() && i < versions.size(); ++i) {
+        const QString path = this->path(records[i].id);
+        // The first record of an id, as its owner finds it.
+        if (QString name = path.mid(m_directory.size() + 1); !path.isEmpty() && !byName.contains(name))
+            byName.insert(std::move(name), i);
+    }
+    // Only a record equal to the kept one: the owner's may hold an edit
+    // whose save failed, which its file does not.
+    QMutexLocker lock(&m_kept->mutex);
+    m_kept->folder.lend([&](const QString &name, const MeetingRecord &kept, MeetingRecord *ownable) -> quint64 {
+        const auto at = byName.constFind(name);
+        if (at == byName.cend() || !(records[*at] == kept))
+            return 0;
+        // Of two equal copies the store's is kept: decoded with the record's
+        // lines, it lies among them, while the owner's copy, made later, is
+        // freed whole.
+        if (taking && ownable)
+            taking[*at] = std::move(*ownable);
+        return versions[*at];
+    });
 }
 
 void MeetingStore::importLegacySessions(const QString &folder) const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace doduvadiv {
@@ -60,6 +61,22 @@ public:
     // Files are decoded in parallel, and only when new or changed since the
     // last call on this store or a copy of it.
     std::vector<MeetingRecord> all() const;
+    // A record lent to its owner (see lend), by identifier and the version
+    // the owner gave it; null when the owner no longer holds that version.
+    using Lender = std::function<const MeetingRecord *(const QString &id, quint64 version)>;
+    // The same, taking a record lent out from `lender` while its file is
+    // unchanged, instead of decoding it again. Calls `lender` on this thread.
+    std::vector<MeetingRecord> all(const Lender &lender) const;
+    // The owner of `records` (a list that shows them) keeps them, each with
+    // its version (one per record, new for every change of it, never 0): the
+    // store lets go of its copy of each record equal to what it holds for that
+    // record's file, so each is held once. A later all(lender) asks for them
+    // back by version; all() without one decodes their files again.
+    void lend(std::span<const MeetingRecord> records, std::span<const quint64> versions) const;
+    // The same for records no one else reads meanwhile: an equal record may
+    // be given the store's copy in its place (the same values), whose memory
+    // lies with the rest of that record's.
+    void lendInPlace(std::span<MeetingRecord> records, std::span<const quint64> versions) const;
     // The same records with unread transcripts (Transcript::unread): what a
     // list shows, read in a fraction of the time. Keeps nothing.
     std::vector<MeetingRecord> listed() const;
@@ -78,6 +95,8 @@ public:
 private:
     // The record just written to `path`, for the next all() while the file is unchanged.
     void remember(const QString &path, MeetingRecord record) const;
+
+    void lend(std::span<const MeetingRecord> records, std::span<const quint64> versions, MeetingRecord *taking) const;
 
     struct Kept;
     // The read ahead of that folder, taken once; else a new one.

@@ -146,6 +146,62 @@ private Q_SLOTS:
         QCOMPARE(store.all(), std::vector<MeetingRecord>{a});
     }
 
+    // Records lent to their owner come back from it while their files are
+    // unchanged (the same lines, not decoded again), only in the version
+    // lent; a changed file, another version or a record that differs from
+    // its file is read from the file.
+    void lentRecordsComeBackFromTheirOwner() {
+        test::TestEnv env;
+        MeetingStore store = storeWithFolder(env.path("meetings"));
+        std::vector<MeetingRecord> saved;
+        for (int i = 0; i < 4; ++i) {
+            MeetingRecord m = test::meeting(JSON::newUUID(), {QStringLiteral("line %1").arg(i)});
+            m.startedAt = at(9 + i);
+            m.hints = {test::hint(QStringLiteral("cutover"), 5)};
+            QVERIFY(store.save(m));
+            saved.insert(saved.begin(), m);
+        }
+        std::vector<MeetingRecord> held = store.all();
+        QCOMPARE(held, saved);
+        // The owner's copy of the third differs from its file (a failed save).
+        held[2].title = QStringLiteral("Edited, not saved");
+        const std::vector<quint64> versions{11, 12, 13, 14};
+        store.lend(held, versions);
+        // The last is changed behind the store; the second's owner holds a later version.
+        saved[3].title = QStringLiteral("Edited elsewhere");
+        writeTo(store.path(saved[3].id), MeetingStore::encode(saved[3]));
+        QStringList asked;
+        const auto lender = [&](const QString &id, quint64 version) -> const MeetingRecord * {
+            asked.append(id);
+            for (std::size_t i = 0; i < held.size(); ++i)
+                if (held[i].id == id && versions[i] == version && i != 1)
+                    return &held[i];
+            return nullptr;
+        };
+        const std::vector<MeetingRecord> again = store.all(lender);
+        QCOMPARE(again, saved);
+        asked.sort();
+        QStringList lent{saved[0].id, saved[1].id};
+        lent.sort();
+        QCOMPARE(asked, lent);
+        QCOMPARE(&again[0].transcript.lines(), &held[0].transcript.lines());
+        QVERIFY(&again[1].transcript.lines() != &held[1].transcript.lines());
+        // Without a lender the lent files are read again.
+        store.lend(again, versions);
+        std::vector<MeetingRecord> read = store.all();
+        QCOMPARE(read, saved);
+        QVERIFY(&read[0].transcript.lines() != &again[0].transcript.lines());
+
+        // Lent in place, a record takes the store's equal copy (its own
+        // hints are let go), and comes back as before.
+        const Hint *ownHints = read[0].hints.data();
+        store.lendInPlace(read, versions);
+        QCOMPARE(read, saved);
+        QVERIFY(read[0].hints.data() != ownHints);
+        held = read;
+        QCOMPARE(store.all(lender), saved);
+    }
+
     // A store made after a read ahead of its folder answers from the files
     // as they are then, not as the read found them.
     void aReadAheadIsTakenAsTheFilesAreNow() {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace doduvadiv {
@@ -49,9 +50,24 @@ bool MeetingList::changedSince(const QString &id, quint64 revision) const {
     return m_resetAt > revision || m_changedAt.value(id, 0) > revision;
 }
 
+void MeetingList::lendToStore(std::size_t from, std::size_t count) {
+    const std::size_t size = m_list->meetings.size();
+    from = std::min(from, size);
+    count = std::min(count, size - from);
+    const std::span stamps = std::span(m_list->stamps).subspan(from, count);
+    // The store's copy may take a record's place only where no snapshot
+    // reader sees the list.
+    if (m_list.use_count() == 1)
+        m_store.lendInPlace(std::span(m_list->meetings).subspan(from, count), stamps);
+    else
+        m_store.lend(std::span<const MeetingRecord>(m_list->meetings).subspan(from, count), stamps);
+}
+
 void MeetingList::setMeetings(std::vector<MeetingRecord> meetings) {
-    if (m_list->meetings == meetings)
+    if (m_list->meetings == meetings) {
+        lendToStore(); // what the store read again is the list's already
         return;
+    }
     m_resetAt = ++m_revision;
     m_changedAt.clear();
     auto list = std::make_shared<MeetingSnapshot>();
@@ -60,12 +76,26 @@ void MeetingList::setMeetings(std::vector<MeetingRecord> meetings) {
         list->stamps.push_back(newStamp());
     list->meetings = std::move(meetings);
     keepUntilIdle(std::exchange(m_list, std::move(list)));
+    lendToStore();
     FreedMemory::giveBackSoon();
     Q_EMIT meetingsReset();
     Q_EMIT meetingsChanged();
 }
 
-void MeetingList::load() { setMeetings(m_store.all()); }
+void MeetingList::load() {
+    // The records lent to this list come back from it, found by their stamps.
+    QHash<quint64, std::size_t> at;
+    const auto lender = [this, &at](const QString &id, quint64 stamp) -> const MeetingRecord * {
+        if (at.isEmpty())
+            for (std::size_t i = 0; i < m_list->stamps.size(); ++i)
+                at.insert(m_list->stamps[i], i);
+        const auto found = at.constFind(stamp);
+        if (found == at.cend() || m_list->meetings[*found].id.compare(id, Qt::CaseInsensitive) != 0)
+            return nullptr;
+        return &m_list->meetings[*found];
+    };
+    setMeetings(m_store.all(lender));
+}
 
 QFuture<std::vector<MeetingRecord>> MeetingList::readInBackground() const {
     // A thread apart from Qt's pool: work queued there never delays the list.
@@ -80,20 +110,25 @@ bool MeetingList::upsert(const MeetingRecord &given) {
     const bool saved = m_store.save(record);
     touch(record.id);
     MeetingSnapshot &list = editable();
-    bool replaced = false;
+    std::optional<std::size_t> replaced;
     for (std::size_t i = 0; i < list.meetings.size() && !replaced; ++i) {
         if (list.meetings[i].id == record.id) {
             list.meetings[i] = record;
             list.stamps[i] = newStamp();
-            replaced = true;
-            Q_EMIT meetingReplaced(int(i));
+            replaced = i;
         }
     }
     if (!replaced) {
         list.meetings.insert(list.meetings.begin(), record);
         list.stamps.insert(list.stamps.begin(), newStamp());
-        Q_EMIT meetingInserted(0);
     }
+    // A record whose save failed stays the store's to read again from its file.
+    if (saved)
+        lendToStore(replaced.value_or(0), 1);
+    if (replaced)
+        Q_EMIT meetingReplaced(int(*replaced));
+    else
+        Q_EMIT meetingInserted(0);
     Q_EMIT meetingsChanged();
     return saved;
 }
@@ -109,9 +144,12 @@ void MeetingList::replaceMeetings(const std::vector<MeetingRecord> &records) {
             MeetingSnapshot &list = editable();
             list.meetings[i] = held;
             list.stamps[i] = newStamp();
+            const quint64 stamp = list.stamps[i];
             Q_EMIT meetingReplaced(int(i));
             Q_EMIT meetingsChanged();
-            m_store.save(held);
+            // Lent only as saved, and while a listener left it in place.
+            if (m_store.save(held) && i < m_list->stamps.size() && m_list->stamps[i] == stamp)
+                lendToStore(i, 1);
             break;
         }
     }
@@ -149,6 +187,7 @@ std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> rec
         Q_EMIT meetingReplaced(int(*found));
     }
     if (!replaced.empty()) {
+        lendToStore();
         FreedMemory::giveBackSoon();
         Q_EMIT meetingsChanged();
     }

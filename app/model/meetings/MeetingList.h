@@ -86,6 +86,10 @@ Q_SIGNALS:
 
 private:
     void touch(const QString &id) { m_changedAt.insert(id, ++m_revision); }
+    // The store lets go of its copies of the records the list now holds as
+    // their files hold them (the list's stamps are their versions), and
+    // takes them back from the list at the next load.
+    void lendToStore(std::size_t from = 0, std::size_t count = std::size_t(-1));
     // The list to change in place: a copy when a snapshot of it is held.
     MeetingSnapshot &editable();
     // Keeps a list just replaced alive until the event loop turns: a caller

@@ -12,6 +12,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace doduvadiv;
 
 namespace {
@@ -23,6 +26,27 @@ MeetingRecord startingAt(const QString &id, int day) {
     MeetingRecord m = test::meeting(id, {QStringLiteral("hello")});
     m.startedAt = QDateTime(QDate(2026, 12, day), QTime(9, 0), Qt::UTC);
     return m;
+}
+
+// While it lives, no file of this process grows past a few bytes: a save fails
+// as on a full disk, even for root.
+struct FilesCannotGrow {
+    rlimit before{};
+    FilesCannotGrow() {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit tiny = before;
+        tiny.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~FilesCannotGrow() { setrlimit(RLIMIT_FSIZE, &before); }
+    FilesCannotGrow(const FilesCannotGrow &) = delete;
+    FilesCannotGrow &operator=(const FilesCannotGrow &) = delete;
+};
+
+QByteArray contents(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList ids(const MeetingList &list) {
@@ -153,6 +177,69 @@ private Q_SLOTS:
         QCOMPARE(list.snapshot()->stamps[1], held->stamps[1]);
         QCOMPARE(list.snapshot()->stamps[2], held->stamps[2]);
         QVERIFY(list.snapshot()->stamps[0] != held->stamps[0]);
+    }
+
+    // The store lends the list the records it shows, and a load takes them
+    // back from it (their lines are the same, not read again). An edit whose
+    // save failed shows until the list is read again, which shows the file.
+    void aFailedSaveShowsTheEditUntilTheListIsReadAgain_data() {
+        QTest::addColumn<bool>("byUpsert");
+        QTest::addColumn<bool>("readElsewhere");
+        QTest::newRow("upsert") << true << false;
+        QTest::newRow("replaceMeetings") << false << false;
+        QTest::newRow("upsert, read elsewhere") << true << true;
+        QTest::newRow("replaceMeetings, read elsewhere") << false << true;
+    }
+    void aFailedSaveShowsTheEditUntilTheListIsReadAgain() {
+        QFETCH(bool, byUpsert);
+        QFETCH(bool, readElsewhere);
+        test::TestEnv env;
+        MeetingList list(env.path(QStringLiteral("meetings")));
+        QVERIFY(list.upsert(startingAt(idA, 10)));
+        QVERIFY(list.upsert(startingAt(idB, 12)));
+        list.load();
+        const MeetingRecord stored = *list.find(idA);
+        const std::vector<MeetingRecord::Line> *lines = &list.find(idB)->transcript.lines();
+        list.load();
+        QCOMPARE(&list.find(idB)->transcript.lines(), lines);
+
+        const QByteArray file = contents(list.store().path(idA));
+        MeetingRecord edited = stored;
+        edited.title = QStringLiteral("Edited");
+        {
+            const FilesCannotGrow full;
+            if (byUpsert)
+                QVERIFY(!list.upsert(edited));
+            else
+                list.replaceMeetings({edited});
+        }
+        QCOMPARE(list.find(idA)->title, QStringLiteral("Edited"));
+        QCOMPARE(contents(list.store().path(idA)), file);
+        if (readElsewhere) {
+            // A read elsewhere takes the file's version again, and a record
+            // saved elsewhere is shown, which lends the whole list: the edit
+            // is not taken for what the file holds.
+            QCOMPARE(list.store().all()[1], stored);
+            const std::optional<MeetingRecord> b =
+                list.store().update(idB, [](MeetingRecord m) -> std::optional<MeetingRecord> {
+                    m.personal = true;
+                    return m;
+                });
+            QVERIFY(b);
+            list.showSaved({*b});
+            lines = &list.find(idB)->transcript.lines();
+        }
+        list.load();
+        QCOMPARE(ids(list), (QStringList{idB, idA}));
+        QCOMPARE(*list.find(idA), stored);
+        QCOMPARE(list.find(idB)->personal, readElsewhere ? std::optional<bool>(true) : std::nullopt);
+        QCOMPARE(&list.find(idB)->transcript.lines(), lines);
+
+        // Saved once the disk has room again, the edit is what the list reads back.
+        QVERIFY(list.upsert(edited));
+        list.load();
+        QCOMPARE(list.find(idA)->title, QStringLiteral("Edited"));
+        QCOMPARE(MeetingStore(list.store().directory()).all()[1], *list.find(idA));
     }
 
     // A model's stores stay on the folder it was given, whichever workspace
