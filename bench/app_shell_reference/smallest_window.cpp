@@ -3,7 +3,6 @@
 // size), saying its main thread's CPU time at its first frame as the program
 // does. Started by bench_app_shell.
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -11,20 +10,24 @@
 
 namespace {
 
+// The next event after the first paint, and so after its flush (posted at a
+// high priority, it comes before anything queued meanwhile).
 class FirstFrame : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             qApp->removeEventFilter(this);
-            QTimer::singleShot(0, this, [] {
-                timespec cpu{};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-                std::fprintf(stderr, "first frame: main thread CPU %.1f ms\n",
-                             double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
-                std::fflush(stderr);
-            });
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         }
         return false;
+    }
+
+protected:
+    void customEvent(QEvent *) override {
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        std::fprintf(stderr, "first frame: main thread CPU %.1f ms\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
+        std::fflush(stderr);
     }
 };
 
