@@ -5,40 +5,18 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "window/FirstFrameClock.h"
+
 #include <cstdio>
-#include <ctime>
-
-namespace {
-
-// The next event after the first paint, and so after its flush (posted at a
-// high priority, it comes before anything queued meanwhile).
-class FirstFrame : public QObject {
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            qApp->removeEventFilter(this);
-            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
-        }
-        return false;
-    }
-
-protected:
-    void customEvent(QEvent *) override {
-        timespec cpu{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-        std::fprintf(stderr, "first frame: main thread CPU %.1f ms\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
-        std::fflush(stderr);
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    FirstFrame watch;
-    app.installEventFilter(&watch);
     QWidget window;
     window.resize(1040, 700);
+    new doduvadiv::app::FirstFrameClock(&window, [](double cpuMs) {
+        std::fprintf(stderr, "first frame: main thread CPU %.1f ms\n", cpuMs);
+        std::fflush(stderr);
+    });
     window.show();
     return app.exec();
 }
