@@ -95,6 +95,25 @@
 // faults, 330-380 ms CPU); offscreen 209/411 ms before, 132/193 ms after.
 // At load 16-19 every figure is 2-4x these. Page faults cost about 0.1 ms
 // each on these machines: they, not the instructions, are most of a start.
+//
+// The main thread by the first frame, step by step (thread CPU time read
+// around each start-up step, Xvfb, load 20-40 on 15 cores, medians of 3-9
+// launches; empty folder / 1,500 meetings): before main() 26-29 / 26-28 ms
+// (the loader and static initialisers; Qt Charts and the two OpenGL
+// libraries it pulls in are 2.4 ms of it), QApplication 10 / 9, the
+// language and the single-instance claim 3-7 / 2, the delegate and the
+// model's parts 3-4 / 5-6 (with meetings the data folder's owner-only walk
+// reads the 1,500 files' folder: +2.3 ms), the model's start-up 3-5 / 2-3,
+// Home and the main view 17-25 / 18-23, showing the window 6 / 6, the events
+// up to the first paint 4 / 3, the paint and its flush 17-21 / 14-20. The
+// meetings' list is read off the main thread and lands after the first flush
+// (or, when it is quick, before the window is built, so that Home is built
+// with it). The figure was first read by a queued call after the first
+// paint, which ran after every event queued meanwhile: with meetings the
+// list's application (4-5 ms) and the repaint it caused counted, though the
+// frame was out. An event posted at a high priority at the first paint is
+// the next one delivered after the flush (0.1-0.5 ms after it); the
+// reference reads its figure the same way.
 
 #include "busy_load.h"
 #include "corpus.h"

@@ -1,7 +1,7 @@
 #include "window/MainWindow.h"
 
 #include "widgets/FrameAutosave.h"
-#include "window/AfterPaint.h"
+#include "window/FirstFrameClock.h"
 #include "window/MainView.h"
 
 #include <QCloseEvent>
@@ -10,8 +10,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
-
-#include <ctime>
 
 namespace doduvadiv::app {
 
@@ -25,17 +23,7 @@ void logFirstFrame(MainWindow *window) {
     if (armed || !startLog().isInfoEnabled())
         return;
     armed = true;
-    auto painted = std::make_shared<bool>(false);
-    AfterPaint::start(
-        [window = QPointer<QWidget>(window), painted](QWidget *widget) {
-            return *painted = widget->window() == window;
-        },
-        std::chrono::milliseconds(0), std::chrono::minutes(1), [painted] {
-            timespec cpu{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-            if (*painted)
-                qCInfo(startLog, "first frame: main thread CPU %.1f ms", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
-        });
+    new FirstFrameClock(window, [](double cpuMs) { qCInfo(startLog, "first frame: main thread CPU %.1f ms", cpuMs); });
 }
 } // namespace
 

@@ -3,39 +3,20 @@
 // size), saying its main thread's CPU time at its first frame as the program
 // does. Started by bench_app_shell.
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
+#include "window/FirstFrameClock.h"
+
 #include <cstdio>
-#include <ctime>
-
-namespace {
-
-class FirstFrame : public QObject {
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            qApp->removeEventFilter(this);
-            QTimer::singleShot(0, this, [] {
-                timespec cpu{};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-                std::fprintf(stderr, "first frame: main thread CPU %.1f ms\n",
-                             double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
-                std::fflush(stderr);
-            });
-        }
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    FirstFrame watch;
-    app.installEventFilter(&watch);
     QWidget window;
     window.resize(1040, 700);
+    new doduvadiv::app::FirstFrameClock(&window, [](double cpuMs) {
+        std::fprintf(stderr, "first frame: main thread CPU %.1f ms\n", cpuMs);
+        std::fflush(stderr);
+    });
     window.show();
     return app.exec();
 }
