@@ -24,6 +24,16 @@
 // (before 8.38x-10.11x, median 8.59x), judging 597-791 ms (before
 // 850-906 ms). Not met: judging alone is about 2x all(), and the rewrites
 // (decode, encode, synced write each) add the rest.
+// Then each line was cut once into ids of the transcript's distinct words,
+// shared by the echo test and the hand-off screen (--clean, the two builds
+// alternating three times each, load 10-25): 150 changed 1.98x-2.07x,
+// median 2.04x (before 3.20x-3.75x, median 3.25x), judging alone 463-487 ms
+// (before 787-883 ms); every meeting changed 9.11x-10.20x, median 10.00x
+// (before 12.47x-13.76x, median 12.91x); longest main-thread stall 9-22 ms
+// (before 13-36 ms). --judge profile: cutting into word ids 54 % (finding
+// the words 12 %, packing and looking them up 40 %), the echo test 25 %,
+// the hand-off screen and guesses 12 %, the rest 9 %. Not met: judging is
+// still about 1.1x all() by itself, and the rewrites were not changed.
 //
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),
