@@ -24,6 +24,16 @@
 // (before 8.38x-10.11x, median 8.59x), judging 597-791 ms (before
 // 850-906 ms). Not met: judging alone is about 2x all(), and the rewrites
 // (decode, encode, synced write each) add the rest.
+// Then each line was cut once into ids of the transcript's distinct words,
+// shared by the echo test and the hand-off screen (--clean, the two builds
+// alternating three times each, load 10-25): 150 changed 1.98x-2.07x,
+// median 2.04x (before 3.20x-3.75x, median 3.25x), judging alone 463-487 ms
+// (before 787-883 ms); every meeting changed 9.11x-10.20x, median 10.00x
+// (before 12.47x-13.76x, median 12.91x); longest main-thread stall 9-22 ms
+// (before 13-36 ms). --judge profile: cutting into word ids 54 % (finding
+// the words 12 %, packing and looking them up 40 %), the echo test 25 %,
+// the hand-off screen and guesses 12 %, the rest 9 %. Not met: judging is
+// still about 1.1x all() by itself, and the rewrites were not changed.
 //
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),
@@ -242,6 +252,36 @@ std::vector<Held> modelRuns(const QString &self, const QString &corpusFolder, in
     return out;
 }
 
+// The clean-up's judgement of every transcript, on this thread: its
+// processor time in ms.
+double judgeOnce(const std::vector<MeetingRecord> &listed) {
+    const QStringList known = bench::CleanupNames().knownNames();
+    const double cpu = bench::threadCpuMs();
+    qsizetype removed = 0;
+    for (const MeetingRecord &m : listed)
+        removed += TranscriptCleanup::clean(m, known).removed;
+    const double ms = bench::threadCpuMs() - cpu;
+    if (removed == 0)
+        qFatal("the clean-up found no echo");
+    return ms;
+}
+
+// The judgement alone, `rounds` times over the prepared corpus (the others
+// as stored), for profilers: most of the process's time is then in it.
+void printJudging(const QString &corpusFolder, int rounds) {
+    QTemporaryDir root;
+    copyCorpus(corpusFolder, root);
+    const QString folder = root.filePath(QStringLiteral("meetings"));
+    bench::prepareForCleanup(folder, true);
+    const std::vector<MeetingRecord> listed = MeetingStore(folder).all();
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i)
+        ms.push_back(judgeOnce(listed));
+    std::sort(ms.begin(), ms.end());
+    std::printf("judging every transcript, one thread: median %.0f ms of %d rounds (%.0f-%.0f)\n", ms[ms.size() / 2],
+                rounds, ms.front(), ms.back());
+}
+
 // The one-time transcript clean-up of a first start, through the real
 // TranscriptCleanup on a list of a copy of the corpus: 150 meetings echoing,
 // the others as the app stores them (cleaned when they stopped), then as
@@ -257,18 +297,7 @@ void printCleanup(const QString &corpusFolder) {
         bench::prepareForCleanup(folder, asStored);
         // Where its processor time goes: the judgement of every transcript
         // alone, on one thread, the records as a fresh list holds them.
-        double judgedMs = 0;
-        {
-            const std::vector<MeetingRecord> listed = MeetingStore(folder).all();
-            const QStringList known = bench::CleanupNames().knownNames();
-            const double cpu = bench::threadCpuMs();
-            qsizetype removed = 0;
-            for (const MeetingRecord &m : listed)
-                removed += TranscriptCleanup::clean(m, known).removed;
-            judgedMs = bench::threadCpuMs() - cpu;
-            if (removed == 0)
-                qFatal("the clean-up found no echo");
-        }
+        const double judgedMs = judgeOnce(MeetingStore(folder).all());
         const bench::CleanupRun run = bench::runCleanup(folder, root.path());
         std::printf("%s: %d saved; processor time, all threads, %.0f ms against %.0f ms for all() of a fresh "
                     "store (files cached): %.2fx (goal <= 1.5: %s); of it, judging the transcripts (one thread, "
@@ -327,10 +356,12 @@ int main(int argc, char **argv) {
     // The clean-up's settings, away from the user's.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
-    // "--clean": the clean-up's figures alone (for profilers).
+    // "--clean": the clean-up's figures alone; "--judge [rounds]": its
+    // judgement alone, repeated (both for profilers).
     const bool cleanOnly = argc > 1 && QByteArray(argv[1]) == "--clean";
+    const bool judgeOnly = argc > 1 && QByteArray(argv[1]) == "--judge";
     bench::CorpusOptions options;
-    if (argc > 1 && !cleanOnly)
+    if (argc > 1 && !cleanOnly && !judgeOnly)
         options.meetings = std::max(1, atoi(argv[1]));
 
     QTemporaryDir dir;
@@ -347,6 +378,10 @@ int main(int argc, char **argv) {
     std::printf("threads: %d\n", QThread::idealThreadCount());
     if (cleanOnly) {
         printCleanup(folder);
+        return 0;
+    }
+    if (judgeOnly) {
+        printJudging(folder, argc > 2 ? std::max(1, atoi(argv[2])) : 10);
         return 0;
     }
     const auto before = memoryMB();

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "audio/TranscriptWords.h"
 #include "records/MeetingRecord.h"
 
 #include <QAnyStringView>
 #include <QSet>
 #include <QString>
-#include <QStringView>
 #include <span>
 #include <vector>
 
@@ -17,21 +17,12 @@ namespace EchoFilter {
 
 constexpr double window = 20.0;
 
-// A transcript line read in place, its text wherever it is kept (UTF-16,
-// or the UTF-8 of a stored transcript): the clean-up judges stored
-// transcripts without making Line objects or decoding their texts.
-struct LineView {
-    double time = 0;
-    QAnyStringView text;
-    bool you = false;
-};
+using LineView = TranscriptWords::Line;
 std::vector<LineView> viewsOf(const std::vector<MeetingRecord::Line> &lines);
 
-// Lower-cased runs of letters and digits, as a set. Not Keywords::words: every
-// word counts (no length floor, no stop words) and code points, not clusters,
-// are judged, which the echo thresholds were set on.
+// Lower-cased runs of letters and digits, as a set (TranscriptWords' words).
 QSet<QString> words(const QString &text);
-// How many `words` the text has, without making them.
+// How many distinct `words` the text has.
 qsizetype wordCount(QAnyStringView text);
 
 // Whether microphone text spoken at `time` repeats call lines near it; lines
@@ -41,8 +32,10 @@ bool isEcho(const QString &text, double time, const std::vector<MeetingRecord::L
 // The lines without the echoed "You" lines; when most of them are echoes (at
 // least 8 lines, 70 %), short "You" lines go as well.
 std::vector<MeetingRecord::Line> withoutEchoes(const std::vector<MeetingRecord::Line> &lines);
-// The indexes (ascending) of the lines withoutEchoes keeps.
+// The indexes (ascending) of the lines withoutEchoes keeps; `words` holds
+// the words of `lines`, cut by the caller when it needs them too.
 std::vector<quint32> keptLines(std::span<const LineView> lines);
+std::vector<quint32> keptLines(std::span<const LineView> lines, TranscriptWords &words);
 // A copy of the record with `withoutEchoes` of its transcript.
 MeetingRecord removingEchoes(const MeetingRecord &record);
 

@@ -1,6 +1,4 @@
 #include "audio/SpeakerGuess.h"
-#include "audio/CodeUnits.h"
-
 #include "audio/EchoFilter.h"
 
 #include <QHash>
@@ -53,89 +51,80 @@ const QRegularExpression &unnamed() {
 } // namespace
 
 namespace {
-// Which ASCII units \w holds, and the first two letters of each phrase
-// below in any case, as bits over pairs of ASCII units: a word's start is
-// looked at closer only when its first two units begin a phrase.
-struct Screen {
-    std::array<quint64, 128 * 128 / 64> pairs{};
-    std::array<bool, 128> word{};
-    constexpr Screen() {
-        for (const char *p : {"aw", "ah", "ar", "re", "ne", "yo", "wa", "ov", "pa", "ha", "le"})
-            for (const unsigned a : {unsigned(p[0]), unsigned(p[0]) - 32})
-                for (const unsigned b : {unsigned(p[1]), unsigned(p[1]) - 32}) {
-                    const unsigned at = a << 7 | b;
-                    pairs[at / 64] |= quint64(1) << (at % 64);
-                }
-        for (unsigned c = 0; c < 128; ++c)
-            word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+// Whether a line may hold a hand-off, from its words: every pattern needs,
+// at a word's start, "away", "ahead", "pass", "hand" or "let" begun, or the
+// word "re", "are" or "next" then "up" begun, "you" then "can" begun, "want"
+// or "over" then "to" begun. Most lines hold none and are no hand-off. The
+// patterns match case-insensitively over Unicode, where "s" matches "ſ" and
+// "k" the Kelvin sign: lines beyond ASCII always go to them.
+class Screen {
+public:
+    explicit Screen(const TranscriptWords &words) : m_words(words), m_roles(words.distinctCount()) {
+        for (TranscriptWords::Id id = 0; id < words.distinctCount(); ++id)
+            m_roles[id] = roleOf(words.text(id));
     }
-    // Both below 128.
-    bool pair(unsigned a, unsigned b) const {
-        const unsigned at = a << 7 | b;
-        return (pairs[at / 64] >> (at % 64)) & 1;
-    }
-};
-constexpr Screen screen;
 
-// Whether an ASCII text holds none of the phrases every hand-off pattern
-// needs, each at a word's start (after a space, an apostrophe or at \b), in
-// any case: such a text is no hand-off, and most lines are such. One pass,
-// on UTF-16 or UTF-8 alike. The patterns match case-insensitively over
-// Unicode, where "s" matches "ſ" and "k" the Kelvin sign: texts beyond ASCII
-// always go to them.
-template <typename Unit> bool plainlyNoHandoff(const Unit *text, qsizetype length) {
-    const auto lower = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    const auto at = [&](qsizetype i, std::string_view phrase) {
-        if (length - i < qsizetype(phrase.size()))
+    bool mayHold(size_t line) const {
+        if (!m_words.ascii(line))
+            return true;
+        const std::span<const TranscriptWords::Id> ids = m_words.words(line);
+        if (ids.empty())
             return false;
-        for (size_t k = 1; k < phrase.size(); ++k)
-            if (lower(unsigned(text[i + qsizetype(k)])) != unsigned(uchar(phrase[k])))
-                return false;
-        return true;
-    };
-    // Without a branch per unit: a unit beyond ASCII is only noted (the
-    // answer is then false whatever else is found), and the closer look is
-    // taken at the few word starts the pair table names.
-    unsigned seen = 0;
-    bool inWord = false;
-    for (qsizetype i = 0; i + 2 < length; ++i) {
-        const unsigned u = unsigned(text[i]), next = unsigned(text[i + 1]);
-        seen |= u | next;
-        const bool word = screen.word[u & 0x7f];
-        const bool look = word & !inWord & screen.pair(u & 0x7f, next & 0x7f);
-        inWord = word;
-        if (!look)
-            continue;
-        // "you're up" holds "re up", "you are up" "are up".
-        bool found = false;
-        switch (lower(u)) {
-        case 'a': found = at(i, "away") || at(i, "ahead") || at(i, "are up"); break;
-        case 'r': found = at(i, "re up"); break;
-        case 'n': found = at(i, "next up"); break;
-        case 'y': found = at(i, "you can"); break;
-        case 'w': found = at(i, "want to"); break;
-        case 'o': found = at(i, "over to"); break;
-        case 'p': found = at(i, "pass"); break;
-        case 'h': found = at(i, "hand"); break;
-        case 'l': found = at(i, "let"); break;
-        default: break;
+        // A phrase's start, or a pair's first word whose second follows.
+        quint8 hit = 0;
+        for (size_t k = 0; k + 1 < ids.size(); ++k) {
+            const quint8 r = m_roles[ids[k]];
+            hit |= r & (begins | m_roles[ids[k + 1]] >> 3);
         }
-        if (found)
-            return false;
+        return (hit | (m_roles[ids.back()] & begins)) != 0;
     }
-    // Every phrase is longer than two units: the last two are only looked at for ASCII.
-    for (qsizetype i = std::max<qsizetype>(0, length - 2); i < length; ++i)
-        seen |= unsigned(text[i]);
-    return seen < 0x80;
-}
 
-bool plainlyNoHandoff(QAnyStringView text) {
-    return scanCodeUnits(text, [](const auto *units, qsizetype length) { return plainlyNoHandoff(units, length); });
-}
+private:
+    // What a word can be in a phrase, as bits: its start; the first word of
+    // a pair (one bit per pair: up, can, to); the second word begun (the
+    // same bits, three higher).
+    static constexpr quint8 begins = 1;
+    static quint8 roleOf(QStringView w) {
+        const auto is = [&](std::u16string_view p) { return w == QStringView(p); };
+        const auto begun = [&](std::u16string_view p) { return w.startsWith(QStringView(p)); };
+        if (w.isEmpty())
+            return 0;
+        switch (w.front().unicode()) {
+        case u'a':
+            return quint8((begun(u"away") || begun(u"ahead")) | is(u"are") << 1);
+        case u'p':
+            return quint8(begun(u"pass"));
+        case u'h':
+            return quint8(begun(u"hand"));
+        case u'l':
+            return quint8(begun(u"let"));
+        case u'r':
+            return quint8(is(u"re") << 1);
+        case u'n':
+            return quint8(is(u"next") << 1);
+        case u'y':
+            return quint8(is(u"you") << 2);
+        case u'w':
+            return quint8(is(u"want") << 3);
+        case u'o':
+            return quint8(is(u"over") << 3);
+        case u'u':
+            return quint8(begun(u"up") << 4);
+        case u'c':
+            return quint8(begun(u"can") << 5);
+        case u't':
+            return quint8(begun(u"to") << 6);
+        default:
+            return 0;
+        }
+    }
 
+    const TranscriptWords &m_words;
+    std::vector<quint8> m_roles;
+};
+
+// The patterns' answer, for a line the screen let through.
 Handoff handoffOf(QAnyStringView view) {
-    if (plainlyNoHandoff(view))
-        return {};
     const QString text = view.toString();
     for (const QRegularExpression *re : {&nameFirst(), &nameLast()}) {
         if (!re->isValid())
@@ -159,7 +148,11 @@ Handoff handoffOf(QAnyStringView view) {
 }
 } // namespace
 
-Handoff handoff(const QString &text) { return handoffOf(text); }
+Handoff handoff(const QString &text) {
+    const EchoFilter::LineView line{0, text, false};
+    const TranscriptWords words(std::span(&line, 1));
+    return Screen(words).mayHold(0) ? handoffOf(text) : Handoff{};
+}
 
 std::vector<MeetingRecord::Line> apply(const std::vector<MeetingRecord::Line> &lines, const QStringList &names) {
     const std::vector<std::optional<QString>> guessed = guesses(EchoFilter::viewsOf(lines), names);
@@ -171,6 +164,12 @@ std::vector<MeetingRecord::Line> apply(const std::vector<MeetingRecord::Line> &l
 }
 
 std::vector<std::optional<QString>> guesses(std::span<const EchoFilter::LineView> lines, const QStringList &names) {
+    TranscriptWords words(lines);
+    return guesses(lines, words, names);
+}
+
+std::vector<std::optional<QString>> guesses(std::span<const EchoFilter::LineView> lines, TranscriptWords &words,
+                                            const QStringList &names) {
     // First name → first piece as written; a first name standing for two
     // different full names is dropped. A one-word entry or a repeat of the
     // same full name does not make it ambiguous.
@@ -191,13 +190,14 @@ std::vector<std::optional<QString>> guesses(std::span<const EchoFilter::LineView
         if (it.value().size() > 1)
             firstNames.remove(it.key());
 
+    const Screen screen(words);
     std::vector<std::optional<QString>> out(lines.size());
     std::optional<QString> pending;
     for (size_t i = 0; i < lines.size(); ++i) {
         const EchoFilter::LineView &line = lines[i];
         if (line.you)
             continue;
-        const Handoff h = handoffOf(line.text);
+        const Handoff h = screen.mayHold(i) ? handoffOf(line.text) : Handoff{};
         switch (h.kind) {
         case Handoff::Kind::Named: {
             const auto found = firstNames.constFind(h.name.toLower());
@@ -208,8 +208,7 @@ std::vector<std::optional<QString>> guesses(std::span<const EchoFilter::LineView
             pending.reset();
             break;
         case Handoff::Kind::None:
-            // Cut into words only after a hand-off.
-            if (pending && EchoFilter::wordCount(line.text) > 4)
+            if (pending && words.distinct(i).size() > 4)
                 out[i] = pending;
             break;
         }

@@ -33,8 +33,11 @@ Handoff handoff(const QString &text);
 // among `names` is ambiguous and never guessed.
 std::vector<MeetingRecord::Line> apply(const std::vector<MeetingRecord::Line> &lines, const QStringList &names);
 // The guess apply gives each call-audio line of `lines`; empty for "You"
-// lines (apply keeps theirs).
+// lines (apply keeps theirs). `words` holds the words of `lines`, cut by a
+// caller that needs them too.
 std::vector<std::optional<QString>> guesses(std::span<const EchoFilter::LineView> lines, const QStringList &names);
+std::vector<std::optional<QString>> guesses(std::span<const EchoFilter::LineView> lines, TranscriptWords &words,
+                                            const QStringList &names);
 
 } // namespace SpeakerGuess
 } // namespace doduvadiv

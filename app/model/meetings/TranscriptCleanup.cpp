@@ -51,26 +51,29 @@ Plan planOf(const MeetingRecord &record, const QStringList &knownNames) {
             oldGuesses.push_back(line.guess ? &*line.guess : nullptr);
         }
     }
+    // Each line is cut into words once, for the echo test and the hand-off
+    // test; per thread, so the buffers are reused.
+    thread_local TranscriptWords words;
+    words.assign(views);
     Plan plan;
-    plan.kept = EchoFilter::keptLines(views);
+    plan.kept = EchoFilter::keptLines(views, words);
     plan.removed = qsizetype(views.size()) - qsizetype(plan.kept.size());
-    std::vector<EchoFilter::LineView> kept;
-    kept.reserve(plan.kept.size());
-    for (const quint32 i : plan.kept)
-        kept.push_back(views[i]);
+    // Only "You" lines go, and the guesses pass over them: guessed on every
+    // line, they are those of the kept lines.
     std::vector<std::optional<QString>> guessed =
-        SpeakerGuess::guesses(kept, TranscriptCleanup::attendeeNames(record) + knownNames);
-    plan.guesses.resize(kept.size());
+        SpeakerGuess::guesses(views, words, TranscriptCleanup::attendeeNames(record) + knownNames);
+    plan.guesses.resize(plan.kept.size());
     plan.changes = plan.removed > 0;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        const QString *old = oldGuesses[plan.kept[k]];
-        if (kept[k].you) {
+    for (std::size_t k = 0; k < plan.kept.size(); ++k) {
+        const quint32 i = plan.kept[k];
+        const QString *old = oldGuesses[i];
+        if (views[i].you) {
             if (old)
                 plan.guesses[k] = *old;
             continue;
         }
-        plan.changes = plan.changes || bool(old) != guessed[k].has_value() || (old && *old != *guessed[k]);
-        plan.guesses[k] = std::move(guessed[k]);
+        plan.changes = plan.changes || bool(old) != guessed[i].has_value() || (old && *old != *guessed[i]);
+        plan.guesses[k] = std::move(guessed[i]);
     }
     return plan;
 }

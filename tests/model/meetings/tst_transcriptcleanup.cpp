@@ -355,6 +355,18 @@ private Q_SLOTS:
         QTest::newRow("2 of 5 heard") << words << "we ship my own idea" << 3.0;
         QTest::newRow("non-ASCII echo") << "Über-Größe läuft" << "ÜBER größe LÄUFT" << 1.0;
         QTest::newRow("beyond the BMP") << "𝐀𝐁𝐂 Ärger" << "𝐀𝐁𝐂" << 1.0;
+        // Words are compared packed 8 and 16 letters at a time, beyond that by hash and text.
+        QTest::newRow("words apart only at their 9th, 16th or 17th letter")
+            << "abcdefghijklmnopq1 abcdefgh9 abcdefghijklmnop" << "abcdefghijklmnopq2 abcdefgh8 abcdefghijklmnoq" << 1.0;
+        QTest::newRow("long words in any case") << "abcdefghijklmnopq1 abcdefgh9 we" << "ABCDEFGHIJKLMNOPQ1 Abcdefgh9 x"
+                                                << 1.0;
+        QTest::newRow("a word across the 64th letter")
+            << "we ship the pricing page and then the onboarding flow for t boundaryword now" << "BoundaryWord" << 1.0;
+        QTest::newRow("ASCII words of a line beyond ASCII") << "Größe meeting agenda" << "meeting agenda" << 1.0;
+        QTest::newRow("Omar, you are upset") << "Omar, you are upset" << words << 0.4;
+        QTest::newRow("Omar, if you want to share") << "Omar, if you want to share" << words << 0.4;
+        QTest::newRow("you  can, twice spaced") << "Omar, you  can start" << words << 0.4;
+        QTest::newRow("hand it to Omar") << "hand it to Omar" << words << 0.4;
         QTest::newRow("empty mic line") << words << "" << 1.0;
         QTest::newRow("wordless mic line") << words << "… !" << 1.0;
     }
