@@ -114,6 +114,12 @@
 // frame was out. An event posted at a high priority at the first paint is
 // the next one delivered after the flush (0.1-0.5 ms after it); the
 // reference reads its figure the same way.
+// Then the servers' list saved only when it changed (a fresh folder has none
+// yet, so these launches still write it) and the owner-only walk on the pool
+// behind a tightened root, 1,500 meetings, load 12-18, 6 launches each,
+// alternated: main thread 56.5 / 56 / 56 ms under Xvfb, 58.5 / 53.5 / 55.5
+// offscreen (before / the save / and the walk): within the launches' spread
+// of 45-77 ms, as cuts of 1-3 ms are.
 
 #include "busy_load.h"
 #include "corpus.h"

@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 
+#include <QFuture>
 #include <QGuiApplication>
 
 #include "model/kit/Observable.h"

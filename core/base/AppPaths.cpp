@@ -1,6 +1,7 @@
 #include "base/AppPaths.h"
 
 #include "base/Settings.h"
+#include "base/ThreadPools.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QtConcurrent>
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -32,7 +34,7 @@ void AppPaths::makeOwnerOnlyDirectory(const QString &path) {
     }
 }
 
-void AppPaths::makeOwnerOnlyTree(const QString &path) {
+QFuture<void> AppPaths::makeOwnerOnlyTree(const QString &path) {
     makeOwnerOnlyDirectory(path);
     const auto tighten = [](const QString &folder, bool followLink) {
         struct stat info {};
@@ -42,11 +44,15 @@ void AppPaths::makeOwnerOnlyTree(const QString &path) {
         if (status == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) != 0)
             ::chmod(name.constData(), 0700);
     };
+    // Others cannot get past an owner-only root, so the folders inside can
+    // wait for the pool: with many meetings the walk is milliseconds of the start.
     tighten(path, true);
-    QDirIterator folders(path, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                         QDirIterator::Subdirectories);
-    while (folders.hasNext())
-        tighten(folders.next(), false);
+    return QtConcurrent::run(&ThreadPools::background(), [path, tighten] {
+        QDirIterator folders(path, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                             QDirIterator::Subdirectories);
+        while (folders.hasNext())
+            tighten(folders.next(), false);
+    });
 }
 
 QString AppPaths::rootDirectory() {

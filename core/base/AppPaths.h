@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+template <typename T> class QFuture;
+
 namespace doduvadiv {
 
 // A local workspace's data folder, as its owner hands it to the stores.
@@ -37,8 +39,10 @@ public:
     static void makeOwnerOnlyDirectory(const QString &path);
     // Opens a data folder for writing: creates it owner-only, or makes an
     // existing one and every folder in it (links not followed) owner-only, so
-    // files made there under a loose umask stay private. Failures are ignored.
-    static void makeOwnerOnlyTree(const QString &path);
+    // files made there under a loose umask stay private. The folder itself is
+    // owner-only on return; the folders in it once the returned walk (on the
+    // background pool) has finished. Failures are ignored.
+    static QFuture<void> makeOwnerOnlyTree(const QString &path);
 };
 
 } // namespace doduvadiv

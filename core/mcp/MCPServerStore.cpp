@@ -65,12 +65,16 @@ bool MCPServerStore::save(const QList<MCPServer> &servers) const {
     const JSON::FileRead current = JSON::readFile(path);
     const bool unreadable = current.status == JSON::ReadStatus::Unreadable ||
                             (current.status == JSON::ReadStatus::Ok && !decode(current.document));
-    if (!JSON::beforeSave(path, unreadable))
-        return false;
     QJsonArray list;
     for (const MCPServer &server : servers)
         list.append(server.toJSON());
-    if (const auto error = JSON::writeFile(path, QJsonDocument(list))) {
+    const QJsonDocument document(list);
+    // Every scan saves: a list the file already holds costs no synced write.
+    if (current.status == JSON::ReadStatus::Ok && !unreadable && current.document == document)
+        return true;
+    if (!JSON::beforeSave(path, unreadable))
+        return false;
+    if (const auto error = JSON::writeFile(path, document)) {
         EventLog::writeShared(QStringLiteral("error: couldn't save %1: %2").arg(name, *error));
         return false;
     }

@@ -18,8 +18,8 @@ struct MCPServerStore {
 
     // Never fails; writes nothing.
     QList<MCPServer> load() const;
-    // Pretty-printed with sorted keys, atomically. A file that cannot be read
-    // is kept aside first. A failure is written to the event log and returned false.
+    // Pretty-printed with sorted keys, atomically; a file that already holds
+    // this list is left untouched. A file that cannot be read is kept aside first. A failure is written to the event log and returned false.
     bool save(const QList<MCPServer> &servers) const;
 
     // The list in a file's bytes; absent when any record fails to read.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -44,7 +45,11 @@ private Q_SLOTS:
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
         QVERIFY(::chmod(QFile::encodeName(root + "/workspaces/0123456789abcdef").constData(), 0777) == 0);
         QVERIFY(QFile::link(outside, root + "/linked"));
-        AppPaths::makeOwnerOnlyTree(root);
+        QFuture<void> walk = AppPaths::makeOwnerOnlyTree(root);
+        struct stat top {};
+        QCOMPARE(::stat(QFile::encodeName(root).constData(), &top), 0);
+        QCOMPARE(int(top.st_mode & 0777), 0700); // before the walk inside it
+        walk.waitForFinished();
         for (const QString &folder : {root, root + "/meetings", root + "/workspaces", root + "/workspaces/0123456789abcdef",
                                       root + "/workspaces/0123456789abcdef/.hidden"}) {
             struct stat info {};

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace doduvadiv;
 
 Q_DECLARE_METATYPE(doduvadiv::MCPServer::Transport)
@@ -181,6 +183,27 @@ private Q_SLOTS:
         const QByteArray bytes = env.readFile("mcp-servers.json");
         QVERIFY(bytes.contains("\n    {\n        \"auth\": {\n            \"external\": {\n                \"file\""));
         QVERIFY(!bytes.contains("catalogID\": null"));
+    }
+
+    void unchangedListLeavesTheFileAlone() {
+        test::TestEnv env;
+        const MCPServerStore store{env.path("mcp-servers.json"), env.keychain()};
+        const auto identity = [&] {
+            struct stat info {};
+            if (::stat(QFile::encodeName(store.path).constData(), &info) != 0)
+                return std::pair<ino_t, qint64>{0, 0};
+            return std::pair<ino_t, qint64>{info.st_ino, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+        };
+        QVERIFY(store.save({sample()}));
+        const auto written = identity();
+        QVERIFY(written.first != 0);
+        QVERIFY(store.save({sample()}));
+        QVERIFY(identity() == written);
+        MCPServer changed = sample();
+        changed.status = MCPServer::Status::NeedsSignIn;
+        QVERIFY(store.save({changed}));
+        QVERIFY(identity() != written);
+        QCOMPARE(store.load(), QList<MCPServer>{changed});
     }
 
     void unreadableFileFallsBackAndIsKeptAside_data() {

@@ -93,8 +93,9 @@ private Q_SLOTS:
         for (const QString &folder : {rig.env.root(), meetings})
             QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
         auto model = rig.build();
-        for (const QString &folder : {rig.env.root(), meetings})
-            QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(rig.env.root()).permissions() & 0x0077, QFileDevice::Permissions());
+        // The folders inside are tightened on the pool, behind the owner-only root.
+        QTRY_COMPARE(QFileInfo(meetings).permissions() & 0x0077, QFileDevice::Permissions());
     }
 
     void aUserWithMeetingsNeverGetsTheSample() {
