@@ -77,7 +77,13 @@
 // way). The records in use fell by 9.5 MiB in both; what a first start
 // keeps above a restart is free memory inside the allocator's arenas
 // (22-32 MiB resident in free chunks at rest, against 5-7 after a restart),
-// which trimming cannot give back.
+// which trimming cannot give back. Copying the records the clean-up showed
+// on the main thread did not move it (side by side, load 11-23): with the
+// transcripts rebuilt into one block each, after a first start 237.6, 230.6
+// and 230.2 MiB; with the whole record copied too, 229.4, 228.9 and 229.7;
+// with the list's copies kept over the store's, 228.7 and 228.9; against
+// 229.3, 229.4 and 227.2 before (after a restart 202-206 MiB in all). What
+// holds those pages is not the records.
 //
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more
