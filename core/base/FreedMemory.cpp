@@ -19,13 +19,16 @@ namespace {
 // glibc raises its thresholds as big blocks are freed (a speech decoder's
 // arrays), up to a 64 MiB trim threshold: the free top of a worker thread's
 // heap then never goes back, and malloc_trim does not reach it (it returns
-// only free blocks inside a thread's heap). Fixed thresholds keep the tops
-// returned as they are freed (a thread keeps at most 1 MiB free at its top),
-// and blocks from 512 KiB are mapped of their own, so they go back when
-// freed. Chosen in bench/app_shell: 4 and 8 MiB kept up to 8 MiB in each of
-// the pool threads' heaps (1,500 meetings at rest +11 MiB).
-constexpr int mmapThreshold = 512 << 10;
-constexpr int trimThreshold = 1 << 20;
+// only free blocks inside a thread's heap). Fixed thresholds bound what a
+// thread keeps free at its top to 4 MiB. Blocks up to 32 MiB (glibc's own
+// ceiling for its moving threshold) come from the heaps and are reused:
+// mapped of their own, each was fresh zeroed pages and an unmap, and image,
+// stream and sync work ran up to 2x slower (bench/artifacts_screens, sse,
+// cloud_sync). At rest and after a call the memory is as with 512 KiB and
+// 1 MiB (bench/app_shell: 1.16x restart, 1.30x first start, 1.06-1.09x
+// after a call); a 16 MiB trim once left 1.68x after a call.
+constexpr int mmapThreshold = 32 << 20;
+constexpr int trimThreshold = 4 << 20;
 // glibc gives every new thread an arena of its own, up to 8 per processor,
 // and keeps each for good: pool threads come and go, and after a first start
 // on 1,500 meetings some 80 arenas each held a free top and the scattered

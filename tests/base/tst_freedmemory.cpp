@@ -1,8 +1,8 @@
-// Memory a worker thread frees goes back to the system: the top of the
-// thread's heap as it is freed (after big blocks came and went, which used to
-// raise glibc's trim threshold out of reach), and the free blocks inside it
-// on a give-back, also when asked for again and again; and threads share a
-// few arenas.
+// Memory a worker thread frees goes back to the system on a give-back: the
+// top of the thread's heap (after big blocks came and went, which used to
+// raise glibc's trim threshold out of reach, where a give-back does not
+// reach) and the free blocks inside it, also when asked for again and
+// again; and threads share a few arenas.
 #include "support/TestMain.h"
 #include "base/FreedMemory.h"
 
@@ -85,11 +85,13 @@ private Q_SLOTS:
     }
     void freedMemoryOfAWorkerGoesBack() {
         QFETCH(bool, pinned);
+        // What an earlier case left free is not counted as held; a thread's
+        // heap may still keep up to 4 MiB free at its top, which the blocks reuse.
+        FreedMemory::giveBack();
         const double before = residentMiB();
         const Freed freed = freeInAWorker(pinned);
-        QVERIFY2(freed.held - before > 32, qPrintable(QString::number(freed.held - before)));
-        if (pinned)
-            FreedMemory::giveBack();
+        QVERIFY2(freed.held - before > 24, qPrintable(QString::number(freed.held - before)));
+        FreedMemory::giveBack();
         const double after = residentMiB();
         std::free(freed.pin);
         QVERIFY2(after - before < 12, qPrintable(QStringLiteral("%1 MiB before, %2 held, %3 after").arg(before).arg(freed.held).arg(after)));
@@ -98,11 +100,12 @@ private Q_SLOTS:
     // Requests coming more often than the pause (work that keeps ending)
     // share the give-back of the first rather than put it off.
     void aGiveBackSoonComesUnderSteadyRequests() {
+        FreedMemory::giveBack();
         const double before = residentMiB();
         const Freed freed = freeInAWorker(true);
         const auto unpinned = qScopeGuard([&] { std::free(freed.pin); });
         // Kept by the allocator until a give-back.
-        QVERIFY2(residentMiB() - before > 32, qPrintable(QString::number(residentMiB() - before)));
+        QVERIFY2(residentMiB() - before > 24, qPrintable(QString::number(residentMiB() - before)));
         QTimer trickle;
         QObject::connect(&trickle, &QTimer::timeout, [] { FreedMemory::giveBackSoon(); });
         trickle.start(FreedMemory::soonPause / 10);
