@@ -75,6 +75,12 @@ private:
     // The kept one, for a reader done with it before the next lookup (a
     // height asked of every row at each layout, the banner's count).
     const std::optional<SpaceSuggester::Suggestion> &cachedSuggestion(int row) const;
+    const std::optional<SpaceSuggester::Suggestion> &suggestionAt(int sourceRow) const;
+    // Whether the list's row suggests a space (its card's height), read from
+    // a table by the list's rows: a search's layout asks every row it shows.
+    bool suggests(int sourceRow) const;
+    void forgetSuggestions() const;
+    void keepWhileListStands() const;
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
@@ -94,6 +100,7 @@ private:
     std::vector<MeetingRecord> m_suggested;
     mutable QHash<quint64, std::optional<SpaceSuggester::Suggestion>> m_suggestions;
     mutable quint64 m_suggestionsRevision = 0;
+    mutable std::vector<qint8> m_suggests; // by the list's row; -1: not asked yet
     bool m_bannerPending = false;
 };
 
