@@ -254,6 +254,37 @@ private Q_SLOTS:
         QCOMPARE(view.card(MeetingsRig::filed)->chipTexts(), QStringList({"Invoices"}));
     }
 
+    // A search's result is one change: the cards that stay keep their widgets,
+    // and each line is as tall as what its cards now show.
+    void aSearchResultIsOneChange() {
+        MeetingsRig rig;
+        rig.seeded();
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
+        MeetingsView &view = *shownView;
+        view.searchField()->setText("acme");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
+        QWidget *kept = view.card(MeetingsRig::loose2);
+        QVERIFY(kept);
+        QSignalSpy removed(view.rows(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(view.rows(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy laidOut(view.rows(), &QAbstractItemModel::layoutChanged);
+        view.searchField()->setText("acme b");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme billing sync"}));
+        QCOMPARE(laidOut.size(), 1);
+        QVERIFY(removed.isEmpty() && inserted.isEmpty());
+        QTRY_VERIFY(!view.grid()->layoutPending());
+        QCOMPARE(view.card(MeetingsRig::loose2), kept);
+        const int tall = view.grid()->rowRect(0).height(); // a card that offers a space
+        view.searchField()->setText("sync");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing sync"}));
+        QTRY_VERIFY(!view.grid()->layoutPending());
+        QCOMPARE_LT(view.grid()->rowRect(0).height(), tall);
+        view.searchField()->setText("invoices review");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme invoices review"}));
+        QTRY_VERIFY(!view.grid()->layoutPending());
+        QCOMPARE(view.grid()->rowRect(0).height(), tall);
+    }
+
     // Typed over before its result is in: only the latest search is shown.
     void aSearchTypedOverIsDropped() {
         MeetingsRig rig;
