@@ -254,10 +254,6 @@ void MeetingsView::forgetSuggestions() const {
     m_suggests.clear();
 }
 
-const std::optional<SpaceSuggester::Suggestion> &MeetingsView::cachedSuggestion(int row) const {
-    return suggestionAt(m_filter->mapToSource(m_filter->index(row, 0)).row());
-}
-
 const std::optional<SpaceSuggester::Suggestion> &MeetingsView::suggestionAt(int sourceRow) const {
     static const std::optional<SpaceSuggester::Suggestion> none;
     if (!m_model)
@@ -307,8 +303,8 @@ void MeetingsView::updateBanner() {
         return;
     m_suggested.clear();
     for (int r = 0, n = m_filter->rowCount(); r < n; ++r)
-        if (cachedSuggestion(r))
-            m_suggested.push_back(m_filter->meeting(r));
+        if (const int source = m_filter->mapToSource(m_filter->index(r, 0)).row(); suggests(source))
+            m_suggested.push_back(m_list->meeting(source));
     const bool shows = MeetingRules::showsBanner(m_suggested.size());
     m_bannerText->setText(counted(qint64(m_suggested.size()), u"meeting", u"meetings") +
                           QStringLiteral(" look like they belong in a space."));

@@ -243,7 +243,8 @@ private Q_SLOTS:
         // A shorter search brings back what the longer left out.
         view.searchField()->setText("platform");
         QTRY_COMPARE(cardTitles(view), QStringList({"Platform standup"}));
-        QTRY_COMPARE(view.card(MeetingsRig::plain)->chipTexts().size(), 4);
+        QTRY_VERIFY(view.card(MeetingsRig::plain)); // the grid lays out at the next turn
+        QCOMPARE(view.card(MeetingsRig::plain)->chipTexts().size(), 4);
         view.searchField()->setText("pl");
         QTRY_COMPARE(cardTitles(view), QStringList({"Platform standup"}));
         view.searchField()->setText("");
@@ -261,27 +262,27 @@ private Q_SLOTS:
         rig.seeded();
         auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
         MeetingsView &view = *shownView;
-        view.searchField()->setText("acme");
-        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
+        // The titles once the search's result is in and the grid laid out for it.
+        auto found = [&view](const QString &text) {
+            view.searchField()->setText(text);
+            if (!QTest::qWaitFor([&view] { return !view.rows()->searching() && !view.grid()->layoutPending(); }, 20000))
+                return QStringList({"(not applied)"});
+            return cardTitles(view);
+        };
+        QCOMPARE(found("acme"), QStringList({"Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
         QWidget *kept = view.card(MeetingsRig::loose2);
         QVERIFY(kept);
         QSignalSpy removed(view.rows(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(view.rows(), &QAbstractItemModel::rowsInserted);
         QSignalSpy laidOut(view.rows(), &QAbstractItemModel::layoutChanged);
-        view.searchField()->setText("acme b");
-        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme billing sync"}));
+        QCOMPARE(found("acme b"), QStringList({"Acme billing invoices", "Acme billing sync"}));
         QCOMPARE(laidOut.size(), 1);
         QVERIFY(removed.isEmpty() && inserted.isEmpty());
-        QTRY_VERIFY(!view.grid()->layoutPending());
         QCOMPARE(view.card(MeetingsRig::loose2), kept);
         const int tall = view.grid()->rowRect(0).height(); // a card that offers a space
-        view.searchField()->setText("sync");
-        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing sync"}));
-        QTRY_VERIFY(!view.grid()->layoutPending());
+        QCOMPARE(found("sync"), QStringList({"Acme billing sync"}));
         QCOMPARE_LT(view.grid()->rowRect(0).height(), tall);
-        view.searchField()->setText("invoices review");
-        QTRY_COMPARE(cardTitles(view), QStringList({"Acme invoices review"}));
-        QTRY_VERIFY(!view.grid()->layoutPending());
+        QCOMPARE(found("invoices review"), QStringList({"Acme invoices review"}));
         QCOMPARE(view.grid()->rowRect(0).height(), tall);
     }
 
