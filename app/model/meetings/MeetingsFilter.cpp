@@ -106,8 +106,10 @@ void MeetingsFilter::apply(const QString &search, QString lowered, QHash<quint64
     m_loweredApplied = std::move(lowered);
     m_holds = std::move(holds);
     {
+        // One layout change, not a removal and an insertion for each block of
+        // rows that left or came back: the list reads its rows once.
         const QScopedValueRollback applying(m_applying, true);
-        invalidateFilter();
+        invalidate();
     }
     trim();
     Q_EMIT searchApplied();

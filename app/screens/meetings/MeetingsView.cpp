@@ -107,7 +107,7 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, const ScreenTab
     delegate.height = [this](const QModelIndex &index, int) {
         if (!m_model)
             return 1;
-        return m_cardHeights[cachedSuggestion(index.row()).has_value() ? 1 : 0];
+        return m_cardHeights[suggests(m_filter->mapToSource(index).row()) ? 1 : 0];
     };
     delegate.recycle = [](QWidget *w) { static_cast<MeetingCard *>(w)->reset(); };
     m_grid = new LazyRows(std::move(delegate), m_stack);
@@ -156,9 +156,17 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, const ScreenTab
     connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &MeetingsView::refresh);
     connect(m_filter, &QAbstractItemModel::modelReset, this, &MeetingsView::refresh);
     connect(m_filter, &QAbstractItemModel::dataChanged, this, &MeetingsView::scheduleBanner);
+    // The heights' table is by the list's rows: a change to them moves it.
+    auto forgetHeights = [this] { m_suggests.clear(); };
+    connect(m_list, &QAbstractItemModel::rowsInserted, this, forgetHeights);
+    connect(m_list, &QAbstractItemModel::rowsRemoved, this, forgetHeights);
+    connect(m_list, &QAbstractItemModel::rowsMoved, this, forgetHeights);
+    connect(m_list, &QAbstractItemModel::layoutChanged, this, forgetHeights);
+    connect(m_list, &QAbstractItemModel::modelReset, this, forgetHeights);
+    connect(m_list, &QAbstractItemModel::dataChanged, this, forgetHeights);
     // What the cards show besides the meeting itself.
     auto redraw = [this] {
-        m_suggestions.clear();
+        forgetSuggestions();
         m_grid->refresh();
         refresh();
     };
@@ -233,22 +241,45 @@ void MeetingsView::refresh() {
     scheduleBanner();
 }
 
-const std::optional<SpaceSuggester::Suggestion> &MeetingsView::cachedSuggestion(int row) const {
+void MeetingsView::keepWhileListStands() const {
+    // What the other meetings share decides a suggestion: kept while the list stands.
+    if (const quint64 revision = m_model->meetings()->revision(); revision != m_suggestionsRevision) {
+        forgetSuggestions();
+        m_suggestionsRevision = revision;
+    }
+}
+
+void MeetingsView::forgetSuggestions() const {
+    m_suggestions.clear();
+    m_suggests.clear();
+}
+
+const std::optional<SpaceSuggester::Suggestion> &MeetingsView::suggestionAt(int sourceRow) const {
     static const std::optional<SpaceSuggester::Suggestion> none;
     if (!m_model)
         return none;
-    // What the other meetings share decides a suggestion: kept while the list stands.
-    if (const quint64 revision = m_model->meetings()->revision(); revision != m_suggestionsRevision) {
-        m_suggestions.clear();
-        m_suggestionsRevision = revision;
-    }
-    const quint64 stamp = m_filter->stamp(row);
+    keepWhileListStands();
+    const quint64 stamp = m_list->stamp(sourceRow);
     auto it = m_suggestions.find(stamp);
     if (it == m_suggestions.end()) {
-        const MeetingRecord &m = m_filter->meeting(row);
+        const MeetingRecord &m = m_list->meeting(sourceRow);
         it = m_suggestions.insert(stamp, m.spaceID ? std::nullopt : m_model->workspaceItems()->spaceSuggestion(m));
     }
     return *it;
+}
+
+bool MeetingsView::suggests(int sourceRow) const {
+    if (!m_model || sourceRow < 0)
+        return false;
+    keepWhileListStands();
+    if (m_suggests.empty())
+        m_suggests.assign(size_t(m_list->rowCount()), -1);
+    if (size_t(sourceRow) >= m_suggests.size())
+        return suggestionAt(sourceRow).has_value();
+    qint8 &known = m_suggests[size_t(sourceRow)];
+    if (known < 0)
+        known = suggestionAt(sourceRow).has_value() ? 1 : 0;
+    return known == 1;
 }
 
 void MeetingsView::updateTitle() {
@@ -272,8 +303,8 @@ void MeetingsView::updateBanner() {
         return;
     m_suggested.clear();
     for (int r = 0, n = m_filter->rowCount(); r < n; ++r)
-        if (cachedSuggestion(r))
-            m_suggested.push_back(m_filter->meeting(r));
+        if (const int source = m_filter->mapToSource(m_filter->index(r, 0)).row(); suggests(source))
+            m_suggested.push_back(m_list->meeting(source));
     const bool shows = MeetingRules::showsBanner(m_suggested.size());
     m_bannerText->setText(counted(qint64(m_suggested.size()), u"meeting", u"meetings") +
                           QStringLiteral(" look like they belong in a space."));

@@ -67,14 +67,20 @@ private:
     void scheduleBanner();
     void updateBanner();
     void updateTitle();
-    // The space a row's card suggests, asked of every row at each layout and
-    // by the banner: kept by record stamp until the list, the spaces or the
-    // dismissed suggestions change. A copy: binding a card may lay out the
-    // grid, which asks again and may grow the table under a reference.
-    std::optional<SpaceSuggester::Suggestion> suggestion(int row) const { return cachedSuggestion(row); }
-    // The kept one, for a reader done with it before the next lookup (a
-    // height asked of every row at each layout, the banner's count).
-    const std::optional<SpaceSuggester::Suggestion> &cachedSuggestion(int row) const;
+    // The space a row's card suggests: kept by record stamp until the list,
+    // the spaces or the dismissed suggestions change. A copy: binding a card
+    // may lay out the grid, which asks again and may grow the table under a
+    // reference.
+    std::optional<SpaceSuggester::Suggestion> suggestion(int row) const {
+        return suggestionAt(m_filter->mapToSource(m_filter->index(row, 0)).row());
+    }
+    // The kept one by the list's row, for a reader done with it before the next lookup.
+    const std::optional<SpaceSuggester::Suggestion> &suggestionAt(int sourceRow) const;
+    // Whether the list's row suggests a space (its card's height), read from
+    // a table by the list's rows: a search's layout asks every row it shows.
+    bool suggests(int sourceRow) const;
+    void forgetSuggestions() const;
+    void keepWhileListStands() const;
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
@@ -94,6 +100,7 @@ private:
     std::vector<MeetingRecord> m_suggested;
     mutable QHash<quint64, std::optional<SpaceSuggester::Suggestion>> m_suggestions;
     mutable quint64 m_suggestionsRevision = 0;
+    mutable std::vector<qint8> m_suggests; // by the list's row; -1: not asked yet
     bool m_bannerPending = false;
 };
 

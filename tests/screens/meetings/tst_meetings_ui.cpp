@@ -243,7 +243,8 @@ private Q_SLOTS:
         // A shorter search brings back what the longer left out.
         view.searchField()->setText("platform");
         QTRY_COMPARE(cardTitles(view), QStringList({"Platform standup"}));
-        QTRY_COMPARE(view.card(MeetingsRig::plain)->chipTexts().size(), 4);
+        QTRY_VERIFY(view.card(MeetingsRig::plain)); // the grid lays out at the next turn
+        QCOMPARE(view.card(MeetingsRig::plain)->chipTexts().size(), 4);
         view.searchField()->setText("pl");
         QTRY_COMPARE(cardTitles(view), QStringList({"Platform standup"}));
         view.searchField()->setText("");
@@ -252,6 +253,37 @@ private Q_SLOTS:
         view.searchField()->setText("sync");
         QTRY_VERIFY(view.card(MeetingsRig::filed));
         QCOMPARE(view.card(MeetingsRig::filed)->chipTexts(), QStringList({"Invoices"}));
+    }
+
+    // A search's result is one change: the cards that stay keep their widgets,
+    // and each line is as tall as what its cards now show.
+    void aSearchResultIsOneChange() {
+        MeetingsRig rig;
+        rig.seeded();
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
+        MeetingsView &view = *shownView;
+        // The titles once the search's result is in and the grid laid out for it.
+        auto found = [&view](const QString &text) {
+            view.searchField()->setText(text);
+            if (!QTest::qWaitFor([&view] { return !view.rows()->searching() && !view.grid()->layoutPending(); }, 20000))
+                return QStringList({"(not applied)"});
+            return cardTitles(view);
+        };
+        QCOMPARE(found("acme"), QStringList({"Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
+        QWidget *kept = view.card(MeetingsRig::loose2);
+        QVERIFY(kept);
+        QSignalSpy removed(view.rows(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(view.rows(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy laidOut(view.rows(), &QAbstractItemModel::layoutChanged);
+        QCOMPARE(found("acme b"), QStringList({"Acme billing invoices", "Acme billing sync"}));
+        QCOMPARE(laidOut.size(), 1);
+        QVERIFY(removed.isEmpty() && inserted.isEmpty());
+        QCOMPARE(view.card(MeetingsRig::loose2), kept);
+        const int tall = view.grid()->rowRect(0).height(); // a card that offers a space
+        QCOMPARE(found("sync"), QStringList({"Acme billing sync"}));
+        QCOMPARE_LT(view.grid()->rowRect(0).height(), tall);
+        QCOMPARE(found("invoices review"), QStringList({"Acme invoices review"}));
+        QCOMPARE(view.grid()->rowRect(0).height(), tall);
     }
 
     // Typed over before its result is in: only the latest search is shown.
