@@ -41,7 +41,7 @@ void MeetingsFilter::setSearch(const QString &search) {
     m_latest->store(++m_searchNumber, std::memory_order_relaxed);
     // No search keeps every meeting: nothing to match.
     if (search.isEmpty()) {
-        apply(search, QString(), {});
+        apply(search, QString(), {}, {});
         return;
     }
     matchOnPool();
@@ -52,7 +52,7 @@ void MeetingsFilter::matchOnPool() {
         return;
     // The pool may be done before the event loop has handed its folds over.
     takeFolded();
-    Matched job{m_searchNumber, m_search, m_search.toLower(), {}, {}};
+    Matched job{m_searchNumber, m_search, m_search.toLower(), {}, {}, {}};
     // A longer search holds the shorter one: what left that out stays out.
     QHash<quint64, bool> narrowed;
     if (!m_loweredApplied.isEmpty() && job.lowered.contains(m_loweredApplied))
@@ -66,19 +66,22 @@ void MeetingsFilter::matchOnPool() {
          job = std::move(job)]() mutable {
             const std::size_t n = snapshot->meetings.size();
             job.holds.reserve(qsizetype(n));
+            job.byID.reserve(qsizetype(n));
             for (std::size_t i = 0; i < n; ++i) {
                 // Typed over: the result would be dropped, and the next search waits for this one.
                 if (i % 64 == 0 && latest->load(std::memory_order_relaxed) != job.number)
                     break;
                 const quint64 stamp = snapshot->stamps[i];
-                if (const auto before = narrowed.constFind(stamp); before != narrowed.cend() && !*before) {
-                    job.holds.insert(stamp, false);
-                    continue;
+                const MeetingRecord &m = snapshot->meetings[i];
+                bool holds = false;
+                if (const auto before = narrowed.constFind(stamp); before == narrowed.cend() || *before) {
+                    auto kept = folds.constFind(stamp);
+                    if (kept == folds.cend())
+                        kept = job.folded.insert(stamp, Folded{MeetingRules::searchKey(m), m.wordCount()});
+                    holds = MeetingRules::matchesKey(kept->key, job.lowered);
                 }
-                auto kept = folds.constFind(stamp);
-                if (kept == folds.cend())
-                    kept = job.folded.insert(stamp, Folded{MeetingRules::searchKey(snapshot->meetings[i])});
-                job.holds.insert(stamp, MeetingRules::matchesKey(kept->key, job.lowered));
+                job.holds.insert(stamp, holds);
+                job.byID.insert(m.id, holds);
             }
             // Let go here: while the list is held, a change to it copies the whole list.
             snapshot.reset();
@@ -98,13 +101,16 @@ void MeetingsFilter::takeMatched() {
             matchOnPool();
         return;
     }
-    apply(matched.search, std::move(matched.lowered), std::move(matched.holds));
+    apply(matched.search, std::move(matched.lowered), std::move(matched.holds), std::move(matched.byID));
+    if (std::exchange(m_judgeAgain, false))
+        judgeAgain();
 }
 
-void MeetingsFilter::apply(const QString &search, QString lowered, QHash<quint64, bool> holds) {
+void MeetingsFilter::apply(const QString &search, QString lowered, QHash<quint64, bool> holds, QHash<QString, bool> byID) {
     m_applied = search;
     m_loweredApplied = std::move(lowered);
     m_holds = std::move(holds);
+    m_holdsByID = std::move(byID);
     {
         // One layout change, not a removal and an insertion for each block of
         // rows that left or came back: the list reads its rows once.
@@ -131,29 +137,58 @@ bool MeetingsFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const 
         return false;
     if (m_loweredApplied.isEmpty())
         return true;
-    // A version the pool did not see (changed or added since) is judged here.
     // Looked up read-only: the table may still share its data with the pool's
     // result, which a writing lookup would copy whole.
     const quint64 stamp = m_source->stamp(sourceRow);
     if (const auto it = m_holds.constFind(stamp); it != m_holds.cend())
         return *it;
+    // A version the pool did not see: one changed since keeps its earlier
+    // verdict until the pool has judged it; one added since is judged here.
+    const MeetingRecord &meeting = m_source->meeting(sourceRow);
+    if (const auto it = m_holdsByID.constFind(meeting.id); it != m_holdsByID.cend()) {
+        judgeAgain();
+        return *it;
+    }
     return *m_holds.insert(stamp, MeetingRules::matchesKey(folded(sourceRow).key, m_loweredApplied));
 }
 
-MeetingsFilter::Folded &MeetingsFilter::folded(int sourceRow) const {
+void MeetingsFilter::judgeAgain() const {
+    if (m_matching) {
+        // Its list may be older than the change: once it is in.
+        m_judgeAgain = true;
+        return;
+    }
+    if (std::exchange(m_judgeAgain, true))
+        return;
+    QMetaObject::invokeMethod(
+        const_cast<MeetingsFilter *>(this),
+        [this] {
+            if (!std::exchange(m_judgeAgain, false) || m_loweredApplied.isEmpty())
+                return;
+            const_cast<MeetingsFilter *>(this)->matchOnPool();
+        },
+        Qt::QueuedConnection);
+}
+
+const MeetingsFilter::Folded &MeetingsFilter::folded(int sourceRow) const {
     const quint64 stamp = m_source->stamp(sourceRow);
-    auto it = m_folded.find(stamp);
-    if (it == m_folded.end())
+    auto it = m_folded.constFind(stamp);
+    if (it == m_folded.cend())
         it = m_folded.insert(stamp, Folded{MeetingRules::searchKey(m_source->meeting(sourceRow))});
     return *it;
 }
 
 qint64 MeetingsFilter::wordCount(int row) const {
     const int sourceRow = mapToSource(index(row, 0)).row();
-    Folded &f = folded(sourceRow);
-    if (f.words < 0)
-        f.words = m_source->meeting(sourceRow).wordCount();
-    return f.words;
+    const quint64 stamp = m_source->stamp(sourceRow);
+    // Counted on the pool with the folds; a version it has not seen yet is
+    // counted here, without folding it.
+    if (const auto it = m_folded.constFind(stamp); it != m_folded.cend() && it->words >= 0)
+        return it->words;
+    auto counted = m_words.constFind(stamp);
+    if (counted == m_words.cend())
+        counted = m_words.insert(stamp, m_source->meeting(sourceRow).wordCount());
+    return *counted;
 }
 
 void MeetingsFilter::foldAhead() {
@@ -197,10 +232,11 @@ void MeetingsFilter::keep(const Folds &folds) {
 void MeetingsFilter::trim() {
     const MeetingList *list = m_source->list();
     const int rows = list ? std::min(m_source->rowCount(), int(list->meetings().size())) : 0;
-    if (m_folded.size() <= rows + slack && m_holds.size() <= rows + slack)
+    if (m_folded.size() <= rows + slack && m_holds.size() <= rows + slack && m_words.size() <= slack)
         return;
     Folds kept;
     QHash<quint64, bool> holds;
+    QHash<quint64, qint64> words;
     kept.reserve(rows);
     for (int r = 0; r < rows; ++r) {
         const quint64 stamp = m_source->stamp(r);
@@ -208,9 +244,12 @@ void MeetingsFilter::trim() {
             kept.insert(it.key(), it.value());
         if (const auto it = m_holds.constFind(stamp); it != m_holds.cend())
             holds.insert(it.key(), it.value());
+        if (const auto it = m_words.constFind(stamp); it != m_words.cend())
+            words.insert(it.key(), it.value());
     }
     m_folded = std::move(kept);
     m_holds = std::move(holds);
+    m_words = std::move(words);
 }
 
 } // namespace doduvadiv

@@ -18,7 +18,10 @@ namespace doduvadiv {
 // one), narrowed by the search, in the list's order. A search is matched on
 // the thread pool over the list as it was when it was typed; the rows change
 // when that result is in (searchApplied), and a match a later keystroke
-// overtook stops and is dropped. Main thread.
+// overtook stops and is dropped. A meeting that changes under a search keeps
+// its earlier version's verdict until the pool has judged the new one (a
+// pass that rewrites hundreds of meetings folds none on the main thread).
+// Main thread.
 class MeetingsFilter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -47,11 +50,13 @@ public:
     };
     using Folds = QHash<quint64, Folded>;
     // What the pool found for one search: by record stamp, whether it holds
-    // the search; and the meetings it folded on the way.
+    // the search, and the same by meeting for a later version's stand-in;
+    // and the meetings it folded on the way.
     struct Matched {
         quint64 number = 0;
         QString search, lowered;
         QHash<quint64, bool> holds;
+        QHash<QString, bool> byID;
         Folds folded;
     };
 
@@ -64,7 +69,7 @@ protected:
 
 private:
     bool inSpace(const MeetingRecord &meeting) const { return !m_space || meeting.spaceID == m_space; }
-    Folded &folded(int sourceRow) const;
+    const Folded &folded(int sourceRow) const;
     // Folds the list as it is now on the thread pool, so the first keystroke only compares.
     void foldAhead();
     // Takes what the pool folded, if it is done.
@@ -73,7 +78,9 @@ private:
     // Matches the search last asked for on the pool, unless a match is running.
     void matchOnPool();
     void takeMatched();
-    void apply(const QString &search, QString lowered, QHash<quint64, bool> holds);
+    void apply(const QString &search, QString lowered, QHash<quint64, bool> holds, QHash<QString, bool> byID);
+    // A version the pool has not judged is shown by its earlier verdict: judged on the pool at the next turn.
+    void judgeAgain() const;
     // Lets go of versions no longer in the list.
     void trim();
 
@@ -88,7 +95,11 @@ private:
     QString m_applied;
     QString m_loweredApplied;
     mutable QHash<quint64, bool> m_holds;
+    QHash<QString, bool> m_holdsByID;
     mutable Folds m_folded;
+    // Word counts of versions not folded yet, counted when a card asked.
+    mutable QHash<quint64, qint64> m_words;
+    mutable bool m_judgeAgain = false;
     QPointer<QFutureWatcher<Folds>> m_ahead;
     QPointer<QFutureWatcher<Matched>> m_matching;
     bool m_applying = false;

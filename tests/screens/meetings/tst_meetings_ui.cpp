@@ -255,6 +255,30 @@ private Q_SLOTS:
         QCOMPARE(view.card(MeetingsRig::filed)->chipTexts(), QStringList({"Invoices"}));
     }
 
+    // A meeting changed under a search (a pass may rewrite hundreds): its row
+    // keeps the earlier version's verdict until the pool has judged the new
+    // one, then follows it; its card shows the new version's words at once.
+    void aMeetingChangedUnderASearchIsJudgedOnThePool() {
+        MeetingsRig rig;
+        rig.seeded();
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
+        MeetingsView &view = *shownView;
+        view.searchField()->setText("acme");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
+        QSignalSpy applied(view.rows(), &MeetingsFilter::searchApplied);
+        MeetingRecord renamed = *rig.model->meetings()->find(MeetingsRig::loose2);
+        renamed.title = "Billing invoices";
+        rig.model->meetings()->upsert(renamed);
+        MeetingRecord longer = *rig.model->meetings()->find(MeetingsRig::filed);
+        longer.transcript = std::vector<MeetingRecord::Line>{MeetingsRig::line(1, "three more words")};
+        rig.model->meetings()->upsert(longer);
+        QCOMPARE(cardTitles(view), QStringList({"Billing invoices", "Acme invoices review", "Acme billing sync"}));
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme invoices review", "Acme billing sync"}));
+        QCOMPARE(applied.size(), 1);
+        QTRY_VERIFY(view.card(MeetingsRig::filed));
+        QCOMPARE(view.card(MeetingsRig::filed)->footerTexts().filter("words"), QStringList({"3 words"}));
+    }
+
     // A search's result is one change: the cards that stay keep their widgets,
     // and each line is as tall as what its cards now show.
     void aSearchResultIsOneChange() {
