@@ -87,6 +87,23 @@ private:
     QPointer<QWidget> m_content;
 };
 
+// A meeting's start as its card shows it, kept by start time: every search
+// binds cards afresh, and the text changes only with the locale.
+QString cardDateText(const QDateTime &start, const QLocale &locale) {
+    constexpr qsizetype kept = 4096;
+    static QLocale textsLocale = locale;
+    static QHash<qint64, QString> texts;
+    if (locale != textsLocale || texts.size() > kept) {
+        textsLocale = locale;
+        texts.clear();
+    }
+    const qint64 at = start.toMSecsSinceEpoch();
+    auto it = texts.constFind(at);
+    if (it == texts.cend())
+        it = texts.insert(at, MeetingRules::cardDate(start, locale));
+    return *it;
+}
+
 // The symbol is drawn by the card's recolour().
 QLabel *cardIconLabel(QWidget *parent, QHBoxLayout *row, QLabel **text) {
     auto *icon = new QLabel(parent);
@@ -236,7 +253,7 @@ void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std
     m_title->setText(QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     m_sample->setVisible(SampleMeeting::isSample(meeting));
     const QDateTime now = model ? model->now() : QDateTime::currentDateTimeUtc();
-    m_date->setText(MeetingRules::cardDate(meeting.startedAt, locale()) + QStringLiteral(" \u00B7 ") +
+    m_date->setText(cardDateText(meeting.startedAt, locale()) + QStringLiteral(" \u00B7 ") +
                     Format::duration(MeetingRules::length(meeting, now)));
     const MeetingRules::Excerpt ex = MeetingRules::excerpt(meeting, summarizing);
     QFont f = TextStyles::callout();

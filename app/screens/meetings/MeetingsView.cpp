@@ -143,7 +143,7 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, const ScreenTab
     m_fade = new SpringFade(m_stack, Spring{.response = 0.5, .damping = 0.85});
     connect(m_fileAll, &QPushButton::clicked, this, [this] {
         if (m_model)
-            m_fade->change([this] { m_model->workspaceItems()->acceptAllSpaceSuggestions(m_suggested); });
+            m_fade->change([this] { m_model->workspaceItems()->acceptAllSpaceSuggestions(suggestedMeetings()); });
     });
     // The search is matched on the pool; the grid follows when its result is in.
     connect(m_search, &QLineEdit::textChanged, m_filter, &MeetingsFilter::setSearch);
@@ -301,18 +301,33 @@ void MeetingsView::updateBanner() {
     m_bannerPending = false;
     if (!m_model)
         return;
-    m_suggested.clear();
-    for (int r = 0, n = m_filter->rowCount(); r < n; ++r)
-        if (const int source = m_filter->mapToSource(m_filter->index(r, 0)).row(); suggests(source))
-            m_suggested.push_back(m_list->meeting(source));
-    const bool shows = MeetingRules::showsBanner(m_suggested.size());
-    m_bannerText->setText(counted(qint64(m_suggested.size()), u"meeting", u"meetings") +
-                          QStringLiteral(" look like they belong in a space."));
+    // Counted from the heights' table at each search: the meetings themselves
+    // are gathered only when they are filed.
+    const qint64 count = suggestedRows(nullptr);
+    const bool shows = MeetingRules::showsBanner(std::size_t(count));
+    m_bannerText->setText(counted(count, u"meeting", u"meetings") + QStringLiteral(" look like they belong in a space."));
     if (shows != m_banner->isVisibleTo(m_grid->header())) {
         m_banner->setVisible(shows);
         m_grid->header()->adjustSize();
         m_grid->refresh();
     }
+}
+
+qint64 MeetingsView::suggestedRows(std::vector<MeetingRecord> *meetings) const {
+    qint64 count = 0;
+    for (int r = 0, n = m_filter->rowCount(); r < n; ++r)
+        if (const int source = m_filter->mapToSource(m_filter->index(r, 0)).row(); suggests(source)) {
+            ++count;
+            if (meetings)
+                meetings->push_back(m_list->meeting(source));
+        }
+    return count;
+}
+
+std::vector<MeetingRecord> MeetingsView::suggestedMeetings() const {
+    std::vector<MeetingRecord> out;
+    suggestedRows(&out);
+    return out;
 }
 
 } // namespace doduvadiv::app

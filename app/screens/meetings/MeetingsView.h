@@ -53,8 +53,6 @@ public:
     MeetingCard *card(const QString &meetingID) const;
     // The menu a card opened last.
     QMenu *lastMenu() const { return m_menu; }
-    // The meetings the banner counts, as it last counted them.
-    const std::vector<MeetingRecord> &suggestedMeetings() const { return m_suggested; }
     // Builds a card's menu (as a secondary click does) without showing it.
     QMenu *menuFor(const QString &meetingID);
 
@@ -66,6 +64,10 @@ private:
     void measureCards();
     void scheduleBanner();
     void updateBanner();
+    // The shown meetings whose cards suggest a space, as they are now; how
+    // many, gathering them only when asked.
+    std::vector<MeetingRecord> suggestedMeetings() const;
+    qint64 suggestedRows(std::vector<MeetingRecord> *meetings) const;
     void updateTitle();
     // The space a row's card suggests: kept by record stamp until the list,
     // the spaces or the dismissed suggestions change. A copy: binding a card
@@ -97,7 +99,6 @@ private:
     SpringFade *m_fade;
     std::array<int, 2> m_cardHeights; // without, with a suggestion
     QPointer<QMenu> m_menu;
-    std::vector<MeetingRecord> m_suggested;
     mutable QHash<quint64, std::optional<SpaceSuggester::Suggestion>> m_suggestions;
     mutable quint64 m_suggestionsRevision = 0;
     mutable std::vector<qint8> m_suggests; // by the list's row; -1: not asked yet
