@@ -317,6 +317,7 @@ struct Key {
     QString text;
     double nextFrame = -1, result = -1, delivered = -1, cpu = -1, cpuRested = -1;
     int frames = 0;
+    qint64 sent = 0, rested = 0; // monotonic ns: the key sent, the program resting after it
     QString focus;
     QRect drawn; // what the result's frame drew
 };
@@ -360,6 +361,8 @@ struct Typist {
                 break;
         }
         k.cpuRested = double(runNs(pid, pid) - mainBefore) / 1e6;
+        k.sent = sent;
+        k.rested = monotonicNs();
         if (log.keys.size() <= keysBefore)
             return k;
         const KeyLine &key = log.keys[keysBefore];
@@ -430,13 +433,18 @@ bool measureScreen(XServer &display, const Program &program, FrameLog &log, cons
     xdotool(x, {QStringLiteral("mousemove"), QStringLiteral("--window"), program.window, QString::number(width - 40),
                 QStringLiteral("5")});
     pump(300);
-    // BENCH_PERF=<file>: the main thread's typing recorded by perf, with its calls.
+    // BENCH_PERF=<file>: the main thread's typing recorded by perf, with its
+    // calls, on the monotonic clock; <file>.<screen>.keys says when each key
+    // was sent and when the program rested after it, to cut the samples by
+    // key (perf report --time).
     QProcess perf;
-    if (const QString out = qEnvironmentVariable("BENCH_PERF"); !out.isEmpty()) {
-        perf.start(QStringLiteral("perf"), {QStringLiteral("record"), QStringLiteral("-q"), QStringLiteral("--call-graph"),
+    const QString perfOut = qEnvironmentVariable("BENCH_PERF");
+    if (!perfOut.isEmpty()) {
+        perf.start(QStringLiteral("perf"), {QStringLiteral("record"), QStringLiteral("-q"), QStringLiteral("-k"),
+                                            QStringLiteral("mono"), QStringLiteral("--call-graph"),
                                             QStringLiteral("dwarf,16384"), QStringLiteral("-t"),
                                             QString::number(program.process.processId()), QStringLiteral("-o"),
-                                            out + QLatin1Char('.') + QString::fromLatin1(page.name)});
+                                            perfOut + QLatin1Char('.') + QString::fromLatin1(page.name)});
         perf.waitForStarted(10000);
         pump(1000);
     }
@@ -461,6 +469,17 @@ bool measureScreen(XServer &display, const Program &program, FrameLog &log, cons
     if (perf.state() == QProcess::Running) {
         ::kill(pid_t(perf.processId()), SIGINT);
         perf.waitForFinished(60000);
+        QFile times(perfOut + QLatin1Char('.') + QString::fromLatin1(page.name) + QStringLiteral(".keys"));
+        if (times.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            for (size_t i = 0; i < keys.size(); ++i)
+                times.write(QStringLiteral("%1 %2.%3 %4.%5 \"%6\"\n")
+                                .arg(i)
+                                .arg(keys[i].sent / 1000000000)
+                                .arg(keys[i].sent % 1000000000, 9, 10, QLatin1Char('0'))
+                                .arg(keys[i].rested / 1000000000)
+                                .arg(keys[i].rested % 1000000000, 9, 10, QLatin1Char('0'))
+                                .arg(keys[i].text)
+                                .toUtf8());
     }
     std::printf("%s search, %s (load average %s):\n", page.name, load, qPrintable(loadAverage()));
     if (keys.empty() || keys.front().focus != QStringLiteral("QLineEdit")) {
