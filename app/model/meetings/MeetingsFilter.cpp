@@ -24,6 +24,8 @@ MeetingsFilter::MeetingsFilter(MeetingListModel *source, QObject *parent)
     setSourceModel(source);
     setDynamicSortFilter(true);
     connect(source, &QAbstractItemModel::modelReset, this, &MeetingsFilter::foldAhead);
+    connect(source, &QAbstractItemModel::rowsInserted, this, &MeetingsFilter::foldSoon);
+    connect(source, &QAbstractItemModel::dataChanged, this, &MeetingsFilter::foldSoon);
     foldAhead();
 }
 
@@ -77,7 +79,7 @@ void MeetingsFilter::matchOnPool() {
                 if (const auto before = narrowed.constFind(stamp); before == narrowed.cend() || *before) {
                     auto kept = folds.constFind(stamp);
                     if (kept == folds.cend())
-                        kept = job.folded.insert(stamp, Folded{MeetingRules::searchKey(m), m.wordCount()});
+                        kept = job.folded.insert(stamp, Folded{MeetingRules::searchKey(m)});
                     holds = MeetingRules::matchesKey(kept->key, job.lowered);
                 }
                 job.holds.insert(stamp, holds);
@@ -102,8 +104,8 @@ void MeetingsFilter::takeMatched() {
         return;
     }
     apply(matched.search, std::move(matched.lowered), std::move(matched.holds), std::move(matched.byID));
-    if (std::exchange(m_judgeAgain, false))
-        judgeAgain();
+    if (!m_ahead)
+        matchAgain();
 }
 
 void MeetingsFilter::apply(const QString &search, QString lowered, QHash<quint64, bool> holds, QHash<QString, bool> byID) {
@@ -153,21 +155,39 @@ bool MeetingsFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const 
 }
 
 void MeetingsFilter::judgeAgain() const {
-    if (m_matching) {
-        // Its list may be older than the change: once it is in.
-        m_judgeAgain = true;
+    m_judgeAgain = true;
+    foldSoon();
+}
+
+void MeetingsFilter::foldSoon() const {
+    // Once for a run of changes (a pass may replace every meeting): the new
+    // versions are folded with their word counts on the background pool, not
+    // by the next keystroke's match, then matched again if a search waits.
+    if (std::exchange(m_foldPending, true))
         return;
-    }
-    if (std::exchange(m_judgeAgain, true))
-        return;
+    auto *self = const_cast<MeetingsFilter *>(this);
     QMetaObject::invokeMethod(
-        const_cast<MeetingsFilter *>(this),
-        [this] {
-            if (!std::exchange(m_judgeAgain, false) || m_loweredApplied.isEmpty())
-                return;
-            const_cast<MeetingsFilter *>(this)->matchOnPool();
+        self,
+        [self] {
+            self->m_foldPending = false;
+            // One running folds the list as it was: again once it is in.
+            if (self->m_ahead)
+                self->m_foldAgain = true;
+            else
+                self->foldAhead();
+            if (!self->m_ahead)
+                self->matchAgain();
         },
         Qt::QueuedConnection);
+}
+
+void MeetingsFilter::matchAgain() {
+    // A running match may have read the list before the change: once it is in.
+    if (!m_judgeAgain || m_matching)
+        return;
+    m_judgeAgain = false;
+    if (!m_loweredApplied.isEmpty())
+        matchOnPool();
 }
 
 const MeetingsFilter::Folded &MeetingsFilter::folded(int sourceRow) const {
@@ -200,13 +220,18 @@ void MeetingsFilter::foldAhead() {
     auto *watcher = new QFutureWatcher<Folds>(this);
     m_ahead = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, &MeetingsFilter::takeFolded);
-    watcher->setFuture(QtConcurrent::run(&ThreadPools::background(), [snapshot = list->snapshot()]() mutable {
+    // Only the versions not folded and counted yet.
+    watcher->setFuture(QtConcurrent::run(&ThreadPools::background(), [snapshot = list->snapshot(), known = m_folded]() mutable {
         Folds out;
         out.reserve(qsizetype(snapshot->meetings.size()));
         for (std::size_t i = 0; i < snapshot->meetings.size(); ++i) {
+            const quint64 stamp = snapshot->stamps[i];
+            if (const auto kept = known.constFind(stamp); kept != known.cend() && kept->words >= 0)
+                continue;
             const MeetingRecord &m = snapshot->meetings[i];
-            out.insert(snapshot->stamps[i], Folded{MeetingRules::searchKey(m), m.wordCount()});
+            out.insert(stamp, Folded{MeetingRules::searchKey(m), m.wordCount()});
         }
+        known = {};
         // Let go here: while the list is held, a change to it copies the whole list.
         snapshot.reset();
         return out;
@@ -220,13 +245,22 @@ void MeetingsFilter::takeFolded() {
     std::exchange(m_ahead, nullptr)->deleteLater();
     keep(batch);
     trim();
+    if (std::exchange(m_foldAgain, false))
+        foldAhead();
+    if (!m_ahead)
+        matchAgain();
 }
 
 void MeetingsFilter::keep(const Folds &folds) {
-    // What the main thread folded meanwhile stays; a version folded twice is the same.
-    for (auto it = folds.cbegin(); it != folds.cend(); ++it)
-        if (!m_folded.contains(it.key()))
+    // What the main thread folded meanwhile stays (a version folded twice is
+    // the same), and gets a word count it lacked.
+    for (auto it = folds.cbegin(); it != folds.cend(); ++it) {
+        const auto kept = m_folded.constFind(it.key());
+        if (kept == m_folded.cend())
             m_folded.insert(it.key(), it.value());
+        else if (kept->words < 0 && it->words >= 0)
+            m_folded[it.key()].words = it->words;
+    }
 }
 
 void MeetingsFilter::trim() {

@@ -79,8 +79,12 @@ private:
     void matchOnPool();
     void takeMatched();
     void apply(const QString &search, QString lowered, QHash<quint64, bool> holds, QHash<QString, bool> byID);
-    // A version the pool has not judged is shown by its earlier verdict: judged on the pool at the next turn.
+    // A version the pool has not judged is shown by its earlier verdict until
+    // the pool has folded and matched it.
     void judgeAgain() const;
+    void matchAgain();
+    // Folds the versions the list gained, at the next turn.
+    void foldSoon() const;
     // Lets go of versions no longer in the list.
     void trim();
 
@@ -100,6 +104,8 @@ private:
     // Word counts of versions not folded yet, counted when a card asked.
     mutable QHash<quint64, qint64> m_words;
     mutable bool m_judgeAgain = false;
+    mutable bool m_foldPending = false;
+    bool m_foldAgain = false;
     QPointer<QFutureWatcher<Folds>> m_ahead;
     QPointer<QFutureWatcher<Matched>> m_matching;
     bool m_applying = false;

@@ -69,6 +69,15 @@ std::unique_ptr<View> shown(QSize size, Args &&...args) {
     return view;
 }
 
+// The seeded grid with "acme" searched and its result in; null if it never came.
+std::unique_ptr<MeetingsView> acmeSearched(MeetingsRig &rig) {
+    rig.seeded();
+    auto view = shown<MeetingsView>(QSize(1000, 900), *rig.model, rig.nav, ScreenTable::desktop());
+    view->searchField()->setText("acme");
+    const QStringList acme{"Acme billing invoices", "Acme invoices review", "Acme billing sync"};
+    return QTest::qWaitFor([&view, &acme] { return cardTitles(*view) == acme; }, 5000) ? std::move(view) : nullptr;
+}
+
 class TestMeetingsUi : public QObject {
     Q_OBJECT
 
@@ -225,11 +234,9 @@ private Q_SLOTS:
 
     void aLongerSearchStillFindsWhatChanged() {
         MeetingsRig rig;
-        rig.seeded();
-        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
+        auto shownView = acmeSearched(rig);
+        QVERIFY(shownView);
         MeetingsView &view = *shownView;
-        view.searchField()->setText("acme");
-        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
         view.searchField()->setText("acme b");
         QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme billing sync"}));
         // Renamed while the search leaves it out: the next, longer search looks at it again.
@@ -260,11 +267,9 @@ private Q_SLOTS:
     // one, then follows it; its card shows the new version's words at once.
     void aMeetingChangedUnderASearchIsJudgedOnThePool() {
         MeetingsRig rig;
-        rig.seeded();
-        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
+        auto shownView = acmeSearched(rig);
+        QVERIFY(shownView);
         MeetingsView &view = *shownView;
-        view.searchField()->setText("acme");
-        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
         QSignalSpy applied(view.rows(), &MeetingsFilter::searchApplied);
         MeetingRecord renamed = *rig.model->meetings()->find(MeetingsRig::loose2);
         renamed.title = "Billing invoices";
