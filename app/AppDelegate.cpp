@@ -31,6 +31,7 @@
 
 #include "base/AppPaths.h"
 #include "base/Error.h"
+#include "net/ToolLocator.h"
 #include "demo/Demo.h"
 #include "telemetry/AppUpdater.h"
 #include "records/Keychain.h"
@@ -164,6 +165,12 @@ void AppDelegate::start() {
                           if (self)
                               self->showTray();
                       });
+    // The login shell that tells the command-line tools' PATH is a fork of
+    // the whole process: it waits until the window is out and the tray is in,
+    // and whatever looks for a tool meanwhile waits for it.
+    ToolLocator::holdLoginShell();
+    AfterPaint::start([](QWidget *) { return true; }, std::chrono::milliseconds(500), std::chrono::seconds(1),
+                      [] { ToolLocator::releaseLoginShell(); });
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);

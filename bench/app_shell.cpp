@@ -106,7 +106,7 @@
 // around each start-up step, Xvfb, load 20-40 on 15 cores, medians of 3-9
 // launches; empty folder / 1,500 meetings): before main() 26-29 / 26-28 ms
 // (the loader and static initialisers; Qt Charts and the two OpenGL
-// libraries it pulls in are 2.4 ms of it), QApplication 10 / 9, the
+// libraries it pulled in were 2.4 ms of it), QApplication 10 / 9, the
 // language and the single-instance claim 3-7 / 2, the delegate and the
 // model's parts 3-4 / 5-6 (with meetings the data folder's owner-only walk
 // reads the 1,500 files' folder: +2.3 ms), the model's start-up 3-5 / 2-3,
@@ -126,6 +126,25 @@
 // alternated: main thread 56.5 / 56 / 56 ms under Xvfb, 58.5 / 53.5 / 55.5
 // offscreen (before / the save / and the walk): within the launches' spread
 // of 45-77 ms, as cuts of 1-3 ms are.
+// Then Qt Charts went into a module loaded with the first chart (and with it
+// Qt OpenGL and OpenGL Widgets: 61 libraries at start, 64 before), the login
+// shell that reads the tools' PATH (a fork of the whole process) waited for
+// the first window, and the single-instance claim stopped flushing and
+// removing a lock file and making a temporary folder for its socket, where
+// the main thread waited 20-50 ms on the file system under load (the runtime
+// folder is on a disk here). Ten runs of --first-window, before and after
+// alternated, the machine already at load 17-31 on 15 cores: offscreen at 2x
+// load, first launch median 364 ms before, 208 after (goal met in 3 and 7 of
+// 10), all launches 302 / 247; under Xvfb at 2x load 316 / 324 (3 of 10
+// either way); quiet 122 / 91 offscreen, 128 / 133 under Xvfb; main thread
+// by the first frame 60-78 ms either way. With 1,500 meetings (3 runs each,
+// load 8-14) the same within the spread. Under load the main thread then
+// waits off its processor about as long as it runs: for the raster engine's
+// fills, which Qt splits over its global pool and waits for (35-85 ms a
+// launch; a pool of 2 threads waits as long), the session bus's connection
+// (3-13 ms, as long when it is made on a thread of its own beforehand), the
+// meetings' reader thread taking its folder (6-12 ms) and the flushed writes
+// of a new folder's told.json and mcp-servers.json (5-11 ms).
 
 #include "busy_load.h"
 #include "corpus.h"

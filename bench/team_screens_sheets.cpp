@@ -26,6 +26,7 @@
 #include "screens/team/TeamAnalyticsView.h"
 #include "widgets/LazyRows.h"
 
+#include "BackendModule.h"
 #include "SecretServiceStore.h"
 
 #include <QApplication>
@@ -190,6 +191,8 @@ int main(int argc, char **argv) {
     qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
     QApplication app(argc, argv);
+    // The analytics chart comes from the charts module the program loads.
+    BackendModule::setFolder(QStringLiteral(DODUVADIV_MODULE_DIR));
 
     test::FakeAccountServer server;
     const QString alpha = server.addTeam(QStringLiteral("Alpha"), QStringLiteral("me@team.test")).id;

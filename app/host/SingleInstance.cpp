@@ -12,8 +12,13 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QThread>
 #include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace doduvadiv {
 
@@ -29,6 +34,37 @@ QString socketFolder() {
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;
 }
+
+// The turn of one launch among launches started together: an advisory lock
+// on a file beside the socket. The kernel lets go of it when the holder ends,
+// and taking it writes nothing to the disk (a lock file with the holder's
+// process in it is flushed to the disk as it is made, and removed after).
+class Turn {
+public:
+    explicit Turn(const QString &path) : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+    ~Turn() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Turn(const Turn &) = delete;
+    Turn &operator=(const Turn &) = delete;
+
+    // Whether the turn came before the deadline. A launch waits here only
+    // while another takes its own turn, a few milliseconds.
+    bool take(const QDeadlineTimer &deadline) const {
+        if (m_fd < 0)
+            return false;
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+};
 
 // The arguments of one line, or absent for anything but {"arguments": [texts]}.
 std::optional<QStringList> argumentsOf(const QByteArray &line) {
@@ -78,8 +114,8 @@ SingleInstance::Outcome SingleInstance::claim(const QString &dataRoot, const QSt
                                                               : Outcome::NotAnswering;
     // Launches started together take turns here, so the one that comes
     // second finds the first listening instead of removing its socket.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(int(deadline.remainingTime())))
+    const Turn turn(path + QStringLiteral(".lock"));
+    if (!turn.take(deadline))
         return Outcome::NotAnswering;
     QLocalSocket again;
     if (!nobodyThere(again))
@@ -110,7 +146,9 @@ SingleInstance::Outcome SingleInstance::handOver(QLocalSocket &socket, const QSt
 bool SingleInstance::listen(const QString &path) {
     delete m_server;
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // No socket options: the socket's folder is the user's alone, and a
+    // socket made owner-only by Qt goes through a temporary folder of its own
+    // (made, renamed and removed at every start).
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     // Only called when nobody answered on the path: a file there is stale.
     QLocalServer::removeServer(path);

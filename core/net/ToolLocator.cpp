@@ -10,7 +10,11 @@
 #include <QFuture>
 #include <QMutex>
 #include <QProcess>
-#include <QtConcurrent>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
 
 #include <algorithm>
 #include <csignal>
@@ -111,9 +115,13 @@ QStringList readLoginShellPath() {
     return pathFolders(text.mid(start + marker.size(), end - start - marker.size()));
 }
 
+using Reading = std::shared_ptr<QPromise<QStringList>>;
+
 struct LoginShellPath {
     QMutex lock;
+    bool held = false;
     std::optional<QFuture<QStringList>> reading;
+    Reading waiting; // asked for while held: starts at the release
 };
 
 LoginShellPath &loginShellPath() {
@@ -121,14 +129,27 @@ LoginShellPath &loginShellPath() {
     return state;
 }
 
+void startReading(Reading promise) {
+    // A pool of its own: the shell must not queue behind the app's background work.
+    static QThreadPool &pool = ThreadPools::create(1);
+    pool.start([promise = std::move(promise)] {
+        promise->addResult(readLoginShellPath());
+        promise->finish();
+    });
+}
+
 // The login shell's PATH folders, read on first use (empty when it could not be read).
 QFuture<QStringList> loginShellFolders() {
     LoginShellPath &state = loginShellPath();
     QMutexLocker locker(&state.lock);
     if (!state.reading) {
-        // A pool of its own: the shell must not queue behind the app's background work.
-        static QThreadPool &pool = ThreadPools::create(1);
-        state.reading = QtConcurrent::run(&pool, readLoginShellPath);
+        auto promise = std::make_shared<QPromise<QStringList>>();
+        promise->start();
+        state.reading = promise->future();
+        if (state.held)
+            state.waiting = std::move(promise);
+        else
+            startReading(std::move(promise));
     }
     return *state.reading;
 }
@@ -169,7 +190,24 @@ bool ToolLocator::isExecutableFile(const QString &path) {
 void ToolLocator::forgetLoginShellPath() {
     LoginShellPath &state = loginShellPath();
     QMutexLocker locker(&state.lock);
+    // Whoever waits for a held read still gets its answer.
+    if (state.waiting)
+        startReading(std::exchange(state.waiting, nullptr));
     state.reading.reset();
+}
+
+void ToolLocator::holdLoginShell() {
+    LoginShellPath &state = loginShellPath();
+    QMutexLocker locker(&state.lock);
+    state.held = true;
+}
+
+void ToolLocator::releaseLoginShell() {
+    LoginShellPath &state = loginShellPath();
+    QMutexLocker locker(&state.lock);
+    state.held = false;
+    if (state.waiting)
+        startReading(std::exchange(state.waiting, nullptr));
 }
 
 std::optional<QString> ToolLocator::find() const {

@@ -55,6 +55,13 @@ class ToolLocator {
     static double loginShellTimeout;
     // Tests: the next look-up that needs it reads the login shell's PATH again.
     static void forgetLoginShellPath();
+    // The shell is started by a fork of the whole process: its memory map is
+    // locked while the page tables are copied, and each page written next
+    // faults once more. A start holds the shell until its first window is out. While held, a look-up that needs the
+    // shell's PATH asks for it and waits as before; the shell starts at the
+    // release. Any thread.
+    static void holdLoginShell();
+    static void releaseLoginShell();
 
   private:
     // The program to start for `executable` (see run).

@@ -11,7 +11,7 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 test -x "$stage/usr/bin/doduvadiv"
 test -x "$stage/usr/libexec/doduvadiv/doduvadiv-app"
-for module in canvas sound calendar speech secrets; do
+for module in canvas charts sound calendar speech secrets; do
   test -f "$stage/usr/libexec/doduvadiv/doduvadiv-$module.so"
 done
 "$stage/usr/bin/doduvadiv" --version | grep -q "^doduvadiv "

@@ -168,8 +168,9 @@ private Q_SLOTS:
     }
 
     // The web engine, and the OpenGL it builds a context with, come with the
-    // first canvas; the calendar service's, the recogniser's and the keyring's
-    // libraries with their first use: a start maps none of them.
+    // first canvas; Qt Charts with the first chart; the calendar service's, the
+    // recogniser's and the keyring's libraries with their first use: a start
+    // maps none of them.
     void startsWithoutTheWebEngine() {
         test::TestEnv env;
         QProcess app;
@@ -182,7 +183,7 @@ private Q_SLOTS:
         const QByteArray mapped = maps.readAll();
         QVERIFY(mapped.contains("libQt6Widgets"));
         for (const char *library : {"libQt6WebEngineCore", "libQt6Quick", "libGLX_mesa", "libLLVM", "libecal-2.0",
-                                    "libedataserver", "libpocketsphinx", "liblapack", "libsecret-1"})
+                                    "libedataserver", "libpocketsphinx", "liblapack", "libsecret-1", "libQt6Charts"})
             QVERIFY2(!mapped.contains(library), library);
         ::kill(app.processId(), SIGTERM);
         QVERIFY(app.waitForFinished(15000));

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace doduvadiv;
@@ -148,6 +150,51 @@ class TestToolLocator : public QObject {
         QCOMPARE(doduvadiv::waitFor(locator.locate()).has_value(), found);
         QCOMPARE(locator.notFoundText().endsWith(QStringLiteral("the login shell's PATH")), read);
         QTRY_COMPARE(test::processesWith(sleeper), 0);
+    }
+
+    // A start holds the login shell until its first window is out: a look-up
+    // meanwhile runs no shell, and one that waits gets the shell's answer once
+    // the hold ends.
+    void heldLoginShell() {
+        Sandbox box;
+        const ToolLocator locator = ToolLocator::claude();
+        if (const QString real = test::ToolSandbox::installedOutsideHome(locator); !real.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("a real tool is installed at ") + real));
+        const QString installed = box.tools.fileAt(QStringLiteral("login"), QStringLiteral("claude"));
+        writeFile(installed, "#!/bin/sh\n", true);
+        const QString ran = box.env.tempDir() + QStringLiteral("/shell-ran");
+        box.tools.setShell("touch \"${MARK:-" + ran.toUtf8() + "}\"\nfor last; do :; done\nPATH='" +
+                           box.tools.loginFolder.toUtf8() + ":/usr/bin:/bin' exec /bin/sh -c \"$last\"\n");
+        ToolLocator::holdLoginShell();
+        auto release = qScopeGuard([] { ToolLocator::releaseLoginShell(); });
+
+        QVERIFY(!locator.find().has_value());
+        std::optional<QString> found;
+        bool answered = false;
+        QCoro::connect(locator.locate(), qApp, [&](std::optional<QString> path) {
+            found = std::move(path);
+            answered = true;
+        });
+        // A shell that ran anyway would have marked its file by the time the
+        // same shell, started here with a mark of its own, has.
+        const QString own = box.env.tempDir() + QStringLiteral("/own-run");
+        QProcess same;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MARK"), own);
+        same.setProcessEnvironment(environment);
+        same.start(box.tools.shell, {QStringLiteral("-c"), QStringLiteral("true")});
+        QVERIFY(same.waitForFinished(30000));
+        QVERIFY(QFile::exists(own));
+        QCoreApplication::processEvents();
+        QVERIFY(!answered);
+        QVERIFY(!QFile::exists(ran));
+
+        release.dismiss();
+        ToolLocator::releaseLoginShell();
+        QTRY_VERIFY(answered);
+        QCOMPARE(found, std::optional<QString>(installed));
+        QVERIFY(QFile::exists(ran));
+        QCOMPARE(locator.find(), std::optional<QString>(installed));
     }
 
     void notFoundText_data() {

@@ -15,11 +15,10 @@
 #include "widgets/Initials.h"
 #include "widgets/NamedColors.h"
 #include "widgets/TextStyles.h"
-#include "widgets/ShowThrough.h"
+#include "widgets/WeekChart.h"
 
 #include <QButtonGroup>
 #include <QEvent>
-#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,20 +30,13 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtCharts/QAreaSeries>
-#include <QtCharts/QChart>
-#include <QtCharts/QChartView>
-#include <QtCharts/QDateTimeAxis>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QScatterSeries>
-#include <QtCharts/QValueAxis>
 
 namespace doduvadiv::app {
 
 namespace {
 constexpr int sheetPadding = 20;
 constexpr int rowHeight = 40;
-constexpr qint64 weekMs = 7LL * 24 * 3600 * 1000;
+constexpr int chartHeight = 200;
 
 // A rounded box in the recessed colour: the tiles and the chart panel.
 class RecessedPanel : public QWidget {
@@ -128,7 +120,7 @@ public:
 TeamAnalyticsView::TeamAnalyticsView(AppModel &model, QWidget *parent)
     : QDialog(parent), m_model(&model), m_subtitle(new MutedLabel(QString(), TextStyles::body(), this)), m_periods(new QButtonGroup(this)),
       m_metrics(new QButtonGroup(this)), m_done(new QPushButton(tr("Done"), this)), m_body(new QStackedWidget(this)),
-      m_chart(new QChart), m_people(new AnalyticsPeopleRows(this)) {
+      m_people(new AnalyticsPeopleRows(this)) {
     setObjectName(QStringLiteral("teamAnalytics"));
     setWindowTitle(tr("Team analytics"));
     setFixedSize(sheetWidth, sheetHeight);
@@ -233,16 +225,11 @@ TeamAnalyticsView::TeamAnalyticsView(AppModel &model, QWidget *parent)
     m_metrics->setExclusive(true);
     connect(m_metrics, &QButtonGroup::idClicked, this, [this](int id) { setMetric(Metric(id)); });
     cl->addLayout(chartHead);
-    m_chart->legend()->hide();
-    m_chart->setBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
-    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
-    m_chartView = new QChartView(m_chart, panel);
-    m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setFixedHeight(200);
-    showThrough(m_chartView);
-    m_chartView->setFrameShape(QFrame::NoFrame);
-    cl->addWidget(m_chartView);
+    // Qt Charts is loaded here, the first time a chart is made; without it the panel keeps its place.
+    m_chart = WeekChart::make(panel);
+    QWidget *chart = m_chart ? m_chart->widget() : new QWidget(panel);
+    chart->setFixedHeight(chartHeight);
+    cl->addWidget(chart);
     pl->addWidget(panel);
 
     auto *people = new QVBoxLayout;
@@ -368,88 +355,19 @@ void TeamAnalyticsView::refresh() {
     drawChart();
 }
 
-int TeamAnalyticsView::chartPointCount() const {
-    for (QAbstractSeries *s : m_chart->series())
-        if (auto *points = qobject_cast<QScatterSeries *>(s))
-            return int(points->count());
-    return 0;
-}
+QWidget *TeamAnalyticsView::chartWidget() const { return m_chart ? m_chart->widget() : nullptr; }
+
+int TeamAnalyticsView::chartPointCount() const { return m_chart ? m_chart->pointCount() : 0; }
 
 void TeamAnalyticsView::drawChart() {
-    m_chart->removeAllSeries();
-    for (QAbstractAxis *axis : m_chart->axes())
-        m_chart->removeAxis(axis), delete axis;
-    if (!m_model || !m_model->insights()->teamReport())
+    if (!m_chart || !m_model || !m_model->insights()->teamReport())
         return;
-    const TeamInsights::Report &report = *m_model->insights()->teamReport();
-    const std::vector<TeamSheetRules::ChartPoint> points = TeamSheetRules::chartPoints(report, m_metric);
-    const QColor accent = HomeColors::color(HomeColor::Accent, palette());
-    auto *line = new QLineSeries;
-    auto *upper = new QLineSeries;
-    auto *dots = new QScatterSeries;
-    double top = 1;
-    for (const TeamSheetRules::ChartPoint &p : points) {
-        const double x = double(p.week.toMSecsSinceEpoch());
-        line->append(x, double(p.value));
-        upper->append(x, double(p.value));
-        dots->append(x, double(p.value));
-        top = std::max(top, double(p.value));
-    }
-    auto *area = new QAreaSeries(upper);
-    upper->setParent(area); // the area does not own its line; removing the series would leave it behind
-    QLinearGradient fill(0, 0, 0, 1);
-    fill.setCoordinateMode(QGradient::ObjectBoundingMode);
-    QColor high = accent, low = accent;
-    high.setAlphaF(0.35);
-    low.setAlphaF(0.02);
-    fill.setColorAt(0, high);
-    fill.setColorAt(1, low);
-    area->setBrush(fill);
-    area->setPen(Qt::NoPen);
-    line->setPen(QPen(accent, 2));
-    dots->setColor(accent);
-    dots->setBorderColor(accent);
-    dots->setMarkerSize(7);
-    m_chart->addSeries(area);
-    m_chart->addSeries(line);
-    m_chart->addSeries(dots);
-
-    const QColor ink = palette().color(QPalette::Text);
-    QColor grid = ink;
-    grid.setAlphaF(0.12);
-    auto *x = new QDateTimeAxis;
-    x->setFormat(QStringLiteral("MMM d"));
-    auto *y = new QValueAxis;
-    y->setLabelFormat(QStringLiteral("%d"));
-    for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(x), static_cast<QAbstractAxis *>(y)}) {
-        axis->setLabelsColor(ink);
-        axis->setGridLineColor(grid);
-        axis->setLinePenColor(grid);
-        axis->setLabelsFont(TextStyles::caption());
-    }
-    // One tick per week from the first to the last.
-    qint64 first = 0, last = 0;
-    if (!points.empty()) {
-        first = points.front().week.toMSecsSinceEpoch();
-        last = points.back().week.toMSecsSinceEpoch();
-    }
-    if (points.size() < 2 || last <= first) {
-        x->setRange(QDateTime::fromMSecsSinceEpoch(first - weekMs, Qt::UTC),
-                    QDateTime::fromMSecsSinceEpoch(first + weekMs, Qt::UTC));
-        x->setTickCount(3);
-    } else {
-        x->setRange(QDateTime::fromMSecsSinceEpoch(first, Qt::UTC),
-                    QDateTime::fromMSecsSinceEpoch(last, Qt::UTC));
-        x->setTickCount(int(std::min<qint64>((last - first) / weekMs + 1, 60)));
-    }
-    y->setRange(0, top * 1.1);
-    y->applyNiceNumbers();
-    m_chart->addAxis(x, Qt::AlignBottom);
-    m_chart->addAxis(y, Qt::AlignLeft);
-    for (QAbstractSeries *s : m_chart->series()) {
-        s->attachAxis(x);
-        s->attachAxis(y);
-    }
+    QList<WeekChart::Week> weeks;
+    for (const TeamSheetRules::ChartPoint &p : TeamSheetRules::chartPoints(*m_model->insights()->teamReport(), m_metric))
+        weeks.append({.start = p.week, .value = double(p.value)});
+    m_chart->draw(weeks, {.accent = HomeColors::color(HomeColor::Accent, palette()),
+                          .ink = palette().color(QPalette::Text),
+                          .labels = TextStyles::caption()});
 }
 
 } // namespace doduvadiv::app

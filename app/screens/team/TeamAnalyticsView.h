@@ -7,8 +7,6 @@
 
 class QAbstractButton;
 class QButtonGroup;
-class QChart;
-class QChartView;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -22,6 +20,7 @@ class AppModel;
 namespace doduvadiv::app {
 
 class ClampedText;
+class WeekChart;
 
 // How the active team uses the app over 4, 8 or 12 weeks: five tiles, a
 // weekly chart of one metric, the members' table and where the numbers come
@@ -51,7 +50,8 @@ public:
     QStringList tileTexts() const;
     // The trend label's colour role of the first tile: up is green.
     bool trendUp() const { return m_trendUp; }
-    QChart *chart() const { return m_chart; }
+    // The chart's widget (Qt Charts' view); null when the charts module is missing.
+    QWidget *chartWidget() const;
     // The points the chart draws for the metric shown.
     int chartPointCount() const;
     QTableView *peopleTable() const { return m_table; }
@@ -80,8 +80,7 @@ private:
     QStackedWidget *m_body;
     ClampedText *m_problem;
     QList<QWidget *> m_tiles;
-    QChart *m_chart;
-    QChartView *m_chartView;
+    WeekChart *m_chart = nullptr;
     QTableView *m_table;
     AnalyticsPeopleRows *m_people;
     QLabel *m_footnote;

@@ -22,7 +22,7 @@
 #include <QTest>
 #include <QPointer>
 #include <QtCharts/QAreaSeries>
-#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 
 using namespace doduvadiv;
@@ -278,7 +278,10 @@ private Q_SLOTS:
         QCOMPARE(tiles.value(2), QString("Meetings per person|7|"));
         QCOMPARE(tiles.value(4), QString("Action items done|3 / 8|"));
         QCOMPARE(sheet.chartPointCount(), 7); // the junk week draws nothing
-        QCOMPARE(sheet.chart()->series().size(), 3);
+        // Drawn by the charts module, loaded with the first chart.
+        auto *view = qobject_cast<QChartView *>(sheet.chartWidget());
+        QVERIFY(view);
+        QCOMPARE(view->chart()->series().size(), 3);
         // People in the server's order; a member keeping her counts shows dashes and her address.
         AnalyticsPeopleRows *people = sheet.peopleRows();
         QCOMPARE(people->rowCount(), 2);
@@ -299,7 +302,7 @@ private Q_SLOTS:
         // Another metric only redraws; another period loads while the old report stays.
         const qsizetype asked = rig.requestsTo("workspaces/" + rig.alpha + "/analytics");
         QPointer<QLineSeries> outline; // the area's upper line, which the area does not own
-        for (QAbstractSeries *s : sheet.chart()->series())
+        for (QAbstractSeries *s : view->chart()->series())
             if (auto *area = qobject_cast<QAreaSeries *>(s))
                 outline = area->upperSeries();
         QVERIFY(outline);
