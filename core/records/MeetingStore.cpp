@@ -429,13 +429,13 @@ class LinesWriter {
 };
 } // namespace
 
-QByteArray MeetingStore::encode(const MeetingRecord &record) {
-    // The transcript's key sorts last: the other fields' document, then the lines.
-    QByteArray out = QJsonDocument(record.toJsonWithoutLines()).toJson(QJsonDocument::Indented);
-    static constexpr QByteArrayView ending = "\n}\n";
-    if (!out.endsWith(ending))
-        return QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
-    out.chop(ending.size());
+namespace {
+constexpr QByteArrayView fileEnding = "\n}\n";
+
+// The file's form from the transcript's key on, after `out` (the other
+// fields' document up to the comma that ends their last); false when a text
+// would not come back from UTF-8 unchanged.
+bool appendLines(QByteArray &out, const MeetingRecord::Transcript &transcript) {
     // Grown once: the texts and, per line, its keys, indents and numbers,
     // with room for the longest text escaped.
     qsizetype texts = 0, longest = 0;
@@ -443,25 +443,52 @@ QByteArray MeetingStore::encode(const MeetingRecord &record) {
         texts += size;
         longest = std::max(longest, size);
     };
-    if (!record.transcript.forEachParts(
-            [&](const MeetingRecord::Transcript::Parts &p) { count(qsizetype(p.text.size())); }))
-        for (const MeetingRecord::Line &l : record.transcript.lines())
+    if (!transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) { count(qsizetype(p.text.size())); }))
+        for (const MeetingRecord::Line &l : transcript.lines())
             count(l.text.size() * 3);
-    out.reserve(out.size() + texts + qsizetype(record.transcript.size()) * 160 + 6 * longest + 1024);
-    out += ",\n    \"transcript\": [";
+    out.reserve(out.size() + texts + qsizetype(transcript.size()) * 160 + 6 * longest + 1024);
+    out += QByteArrayView(MeetingDecoder::transcriptKey);
     LinesWriter lines(out);
     bool whole = true;
-    if (!record.transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) {
+    if (!transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) {
             whole = whole && lines.line(p.time, p.text, p.speaker, p.guess);
         })) {
-        for (const MeetingRecord::Line &l : record.transcript.lines())
+        for (const MeetingRecord::Line &l : transcript.lines())
             if (!(whole = lines.line(l)))
                 break;
     }
     if (!whole)
-        return QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
+        return false;
     lines.finish();
-    out += ending;
+    out += fileEnding;
+    return true;
+}
+
+// `changed` in the file form, its other fields' bytes taken from the file
+// (`bytes`, of this program's layout) when they are all that differs from
+// `held`, what those bytes hold: the same bytes the encoder writes for them.
+QByteArray withNewLines(QByteArrayView bytes, const MeetingRecord &held, const MeetingRecord &changed) {
+    const qsizetype at = MeetingDecoder::transcriptAt(bytes);
+    if (at < 1 || bytes[at - 1] != ',' || !bytes.endsWith(QByteArrayView("\n    ]\n}\n")))
+        return {};
+    MeetingRecord probe = changed;
+    probe.transcript = held.transcript;
+    if (!(probe == held))
+        return {};
+    QByteArray out = bytes.first(at).toByteArray();
+    return appendLines(out, changed.transcript) ? out : QByteArray();
+}
+} // namespace
+
+QByteArray MeetingStore::encode(const MeetingRecord &record) {
+    // The transcript's key sorts last: the other fields' document, then the lines.
+    QByteArray out = QJsonDocument(record.toJsonWithoutLines()).toJson(QJsonDocument::Indented);
+    if (!out.endsWith(fileEnding))
+        return QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
+    out.chop(fileEnding.size());
+    out += ',';
+    if (!appendLines(out, record.transcript))
+        return QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
     return out;
 }
 
@@ -547,12 +574,17 @@ std::optional<MeetingRecord> MeetingStore::update(const QString &id, const Meeti
         return std::nullopt;
     const FileClaim claim(path);
     std::optional<MeetingRecord> stored;
+    // The held record as the file holds it, kept apart: `change` may take it from its owner.
+    std::optional<MeetingRecord> asRead;
+    std::optional<MeetingFiles::Identity> heldAs;
     if (held) {
         // Unchanged since this store read or wrote it: decoding it again would give `held`.
         if (const std::optional<MeetingFiles::Identity> now = MeetingFiles::identity(path, maxFileBytes)) {
             QMutexLocker lock(&m_kept->mutex);
-            if (m_kept->folder.holds(path.mid(m_directory.size() + 1), *now, *held, version))
-                stored = *held;
+            if (m_kept->folder.holds(path.mid(m_directory.size() + 1), *now, *held, version)) {
+                stored = asRead = *held;
+                heldAs = now;
+            }
         }
     }
     if (!stored) {
@@ -573,7 +605,17 @@ std::optional<MeetingRecord> MeetingStore::update(const QString &id, const Meeti
         logError(QStringLiteral("couldn't save %1: a change may not alter its identifier").arg(QFileInfo(path).fileName()));
         return std::nullopt;
     }
-    if (const std::optional<QString> failure = JSON::writeBytes(path, encode(*changed))) {
+    // Only the lines changed in a file of this program's layout: they are
+    // written after the file's own bytes for the rest.
+    QByteArray bytes;
+    if (heldAs && !changed->transcript.isUnread()) {
+        const MeetingFiles::Read read = MeetingFiles::read(path, maxFileBytes);
+        if (read.status == MeetingFiles::Read::Status::Ok && read.identity == *heldAs)
+            bytes = withNewLines(read.bytes, *asRead, *changed);
+    }
+    if (bytes.isEmpty())
+        bytes = encode(*changed);
+    if (const std::optional<QString> failure = JSON::writeBytes(path, bytes)) {
         logError(QStringLiteral("couldn't save %1: %2").arg(QFileInfo(path).fileName(), *failure));
         return std::nullopt;
     }
