@@ -6,6 +6,7 @@
 #include "records/KilledWriter.h"
 #include "records/TestRecords.h"
 #include "support/Fifo.h"
+#include "support/FilesCannotGrow.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -450,6 +451,7 @@ private Q_SLOTS:
         QTest::newRow("kept, the file changed behind the store") << false << "file" << true << false;
         QTest::newRow("kept, an edit whose save failed") << false << "held" << true << false;
         QTest::newRow("removed") << true << "removed" << true << false;
+        QTest::newRow("lent, the disk full") << true << "full" << true << true;
     }
     void updateTakesAHeldRecordOnlyForTheFileAsRead() {
         QFETCH(bool, lent);
@@ -480,7 +482,11 @@ private Q_SLOTS:
         } else if (change == "removed") {
             QVERIFY(QFile::remove(store.path(m.id)));
         }
+        const QByteArray file = env.readFile("meetings/" + m.id + ".json");
         std::optional<MeetingRecord> seen;
+        std::optional<test::FilesCannotGrow> full;
+        if (change == "full")
+            full.emplace();
         const std::optional<MeetingRecord> written =
             store.update(m.id, held[0], change == "version" ? 8 : 7, [&](MeetingRecord stored) {
                 seen = stored;
@@ -491,6 +497,15 @@ private Q_SLOTS:
                 lines.back().guess = QStringLiteral("Dana");
                 return std::optional<MeetingRecord>(std::move(stored));
             });
+        full.reset();
+        if (change == "full") {
+            // Nothing written: the file whole as it was, and read as it was.
+            QVERIFY(seen && !written);
+            QCOMPARE(env.readFile("meetings/" + m.id + ".json"), file);
+            QCOMPARE(store.all(), std::vector<MeetingRecord>{onDisk});
+            QCOMPARE(entries(store.directory()), QStringList{m.id + ".json"});
+            return;
+        }
         if (change == "removed") {
             QVERIFY(!seen && !written);
             QVERIFY(entries(store.directory()).isEmpty());
