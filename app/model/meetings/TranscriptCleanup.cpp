@@ -203,30 +203,30 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
             yieldToForeground();
             Pass::Item &item = pass.items[i];
             // The file as it is now: a recap stored meanwhile is kept, and a
-            // meeting deleted is not written again. A file as the list read
-            // it is not read again.
-            item.written = pass.store.update(item.id, item.listed, item.stamp,
-                                             [&](MeetingRecord stored) -> std::optional<MeetingRecord> {
-                                                 if (!(stored.transcript == item.before)) {
-                                                     // Its transcript changed since the list read it: judged again.
-                                                     const Plan plan = planOf(stored, pass.names);
-                                                     if (!plan.changes)
-                                                         return std::nullopt;
-                                                     item.removed = plan.removed;
-                                                     item.cleaned = stored.transcript.subset(plan.kept, plan.guesses);
-                                                     item.before = std::move(stored.transcript);
-                                                     stored.transcript = std::move(item.cleaned);
-                                                     return stored;
-                                                 }
-                                                 // A file as the list has it gets the list's record: the list
-                                                 // then keeps its own fields instead of the pool's new copy of
-                                                 // each, scattered among what the pass freed. A file saved
-                                                 // meanwhile keeps what it holds.
-                                                 stored.transcript = item.listed.transcript;
-                                                 MeetingRecord &kept = stored == item.listed ? item.listed : stored;
-                                                 kept.transcript = std::move(item.cleaned);
-                                                 return std::move(kept);
-                                             });
+            // meeting deleted is not written again.
+            const auto clean = [&](MeetingRecord stored) -> std::optional<MeetingRecord> {
+                if (!(stored.transcript == item.before)) {
+                    // Its transcript changed since the list read it: judged again.
+                    const Plan plan = planOf(stored, pass.names);
+                    if (!plan.changes)
+                        return std::nullopt;
+                    item.removed = plan.removed;
+                    item.cleaned = stored.transcript.subset(plan.kept, plan.guesses);
+                    item.before = std::move(stored.transcript);
+                    stored.transcript = std::move(item.cleaned);
+                    return stored;
+                }
+                // A file as the list has it gets the list's record: the list
+                // then keeps its own fields instead of the pool's new copy of
+                // each, scattered among what the pass freed. A file saved
+                // meanwhile keeps what it holds.
+                stored.transcript = item.listed.transcript;
+                MeetingRecord &kept = stored == item.listed ? item.listed : stored;
+                kept.transcript = std::move(item.cleaned);
+                return std::move(kept);
+            };
+            // A file as the list read it is not read again.
+            item.written = pass.store.update(item.id, item.listed, item.stamp, clean);
             item.listed = {};
             item.cleaned = {};
         });
