@@ -34,6 +34,19 @@
 // the words 12 %, packing and looking them up 40 %), the echo test 25 %,
 // the hand-off screen and guesses 12 %, the rest 9 %. Not met: judging is
 // still about 1.1x all() by itself, and the rewrites were not changed.
+// Then a file as the list read it was rewritten without being read and
+// decoded again (its identity as the store read it), with its other fields'
+// bytes taken from the file and only the lines encoded (--clean, the two
+// builds alternating six times each, load 15-24): 150 changed 1.42x-1.98x,
+// median 1.65x (before 1.83x-2.25x, median 2.12x), 479-610 ms against
+// 632-689 ms; every meeting changed 4.24x-7.82x, median 5.02x (before
+// 6.80x-10.01x, median 9.50x); longest main-thread stall 4.5-8.3 ms (before
+// 4.6-16.1 ms). Where the pass's time went before (profile, 150 changed):
+// judging 59 %, encoding 16 % (the other fields' document 6 %, the lines
+// 10 %), writing 15 % (the unnamed file's inode 4 %, linking and renaming it
+// 5 %, fdatasync 2.5 %, writing 1.5 %), decoding the file again 8 %; after:
+// judging 77 %, writing 13 %, the lines and the file's read 9 %. Not met on
+// the median: the judgement alone is still about 1.0x-1.1x all().
 //
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),

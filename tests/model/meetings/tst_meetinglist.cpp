@@ -5,15 +5,13 @@
 #include "base/AppPaths.h"
 #include "base/JSON.h"
 #include "records/TestRecords.h"
+#include "support/FilesCannotGrow.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace doduvadiv;
 
@@ -27,22 +25,6 @@ MeetingRecord startingAt(const QString &id, int day) {
     m.startedAt = QDateTime(QDate(2026, 12, day), QTime(9, 0), Qt::UTC);
     return m;
 }
-
-// While it lives, no file of this process grows past a few bytes: a save fails
-// as on a full disk, even for root.
-struct FilesCannotGrow {
-    rlimit before{};
-    FilesCannotGrow() {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &before);
-        rlimit tiny = before;
-        tiny.rlim_cur = 16;
-        setrlimit(RLIMIT_FSIZE, &tiny);
-    }
-    ~FilesCannotGrow() { setrlimit(RLIMIT_FSIZE, &before); }
-    FilesCannotGrow(const FilesCannotGrow &) = delete;
-    FilesCannotGrow &operator=(const FilesCannotGrow &) = delete;
-};
 
 QByteArray contents(const QString &path) {
     QFile f(path);
@@ -207,7 +189,7 @@ private Q_SLOTS:
         MeetingRecord edited = stored;
         edited.title = QStringLiteral("Edited");
         {
-            const FilesCannotGrow full;
+            const test::FilesCannotGrow full;
             if (byUpsert)
                 QVERIFY(!list.upsert(edited));
             else
