@@ -84,6 +84,25 @@
 // with the list's copies kept over the store's, 228.7 and 228.9; against
 // 229.3, 229.4 and 227.2 before (after a restart 202-206 MiB in all). What
 // holds those pages is not the records.
+// Beside each figure at rest, the height the program's resident memory
+// reached by then (VmHWM). The allocator's own account at rest (load 17-22):
+// a first start holds 141.7 MiB in use against 134.6 after a restart, its
+// arenas 19,265 free chunks against 5,576, and the tops of the threads'
+// heaps 10.2 MiB free against 2.5 (a give-back walks the free chunks, never
+// a thread heap's top: below the 4 MiB trim threshold it stays). Reading
+// every record again from its file once the clean-up had shown them (a
+// batch at a time on a thread of its own, taking the place of equal ones)
+// brought the memory in use to a restart's (134.8 MiB) but not the rest:
+// 228.0 and 228.2 MiB after a first start against 231.1 and 230.4 (the new
+// records fill a heap of their own, and what else lay among the old ones
+// is left alone in theirs); freed all at the end, 219.9 MiB, but at a
+// height of 376.9 against 276.2. Not kept. A give-back that also cuts the
+// threads' free heap tops (side by side, three pairs, load 5-31): after a
+// first start 225.6, 228.8 and 227.6 MiB against 230.4, 231.5 and 228.9
+// (1.26-1.28x against 1.28-1.29x); after a restart 204.0, 203.8 and 204.3
+// against 206.8, 206.2 and 208.1; at their height 276-279 against 278-282
+// and 245-247 against 237-244. What a first start still keeps above a
+// restart is free space among live blocks of the threads' heaps.
 //
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more
@@ -417,14 +436,17 @@ std::pair<double, long long> cpuAndFaults(qint64 pid) {
     return {double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / tick, fields[7].toLongLong()};
 }
 
-double residentMiB(qint64 pid) {
+// A figure of /proc/<pid>/status in MiB: "VmRSS" now, "VmHWM" its height so far.
+double statusMiB(qint64 pid, const QByteArray &key) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+            if (line.startsWith(key + ':'))
+                return line.mid(key.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
 }
+
+double residentMiB(qint64 pid) { return statusMiB(pid, "VmRSS"); }
 
 void pump(int ms) {
     QElapsedTimer t;
@@ -446,6 +468,7 @@ struct Launch {
     double mainThreadCpuMs = -1;  // its main thread's, as it logged once the first frame was flushed
     long long firstWindowFaults = -1;
     double residentMiB = 0;
+    double peakMiB = 0; // resident at its height, read at rest
     double wakeupsPerSecond = -1;
     QList<std::pair<QString, double>> threads; // the busiest, per second
     // With a call after the rest: resident memory at its height, and 60 s
@@ -636,6 +659,7 @@ Launch launchProgram(const QString &data, const QString &display, bool idle, boo
         std::sort(out.threads.begin(), out.threads.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
         out.wakeupsPerSecond = double(total) / seconds;
         out.residentMiB = residentMiB(pid);
+        out.peakMiB = statusMiB(pid, "VmHWM");
         if (call)
             callOnce(program, data, clock, out);
     }
@@ -665,12 +689,14 @@ QString loadNow() {
 // every later day).
 void printMemoryShares(const Launch &firstStart, const Launch &restarted, qint64 jsonBytes) {
     const double json = double(jsonBytes) / 1048576.0;
-    auto share = [&](const char *what, double mib) {
-        std::printf("  memory at rest, %-20s %7.1f MiB = %.2fx the meetings' %.1f MiB of JSON  (goal <= 1.2x: %s)\n",
-                    what, mib, mib / json, json, bench::met(mib > 0 && mib <= 1.2 * json));
+    auto share = [&](const char *what, const Launch &l) {
+        const double mib = l.residentMiB;
+        std::printf("  memory at rest, %-20s %7.1f MiB = %.2fx the meetings' %.1f MiB of JSON  (goal <= 1.2x: %s);"
+                    " at its height %.1f MiB\n",
+                    what, mib, mib / json, json, bench::met(mib > 0 && mib <= 1.2 * json), l.peakMiB);
     };
-    share("after a restart:", restarted.residentMiB);
-    share("after a first start:", firstStart.residentMiB);
+    share("after a restart:", restarted);
+    share("after a first start:", firstStart);
 }
 
 // A call on an empty folder: memory at rest before it, at its height, and

@@ -7,6 +7,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
+#include <latch>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -41,11 +46,44 @@ constexpr int arenaLimit = 8;
     return mallopt(M_MMAP_THRESHOLD, mmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, trimThreshold) == 1 &&
            mallopt(M_ARENA_MAX, arenaLimit) == 1;
 }();
+
+// malloc_trim gives back the free pages among a heap's blocks, but never
+// the free top of a thread's heap: glibc cuts that only as a block of its
+// arena is freed, and only down to the trim threshold, so up to 4 MiB stay
+// in each arena (after a first start on 1,500 meetings 10-15 MiB in all).
+// With the threshold lowered for a moment, threads that each free a block
+// in an arena of their own cut every such top. They run at once, so each
+// is given a different arena (one no thread uses, then each in turn).
+constexpr int topKept = 128 << 10;
+constexpr std::size_t cutBlock = 256 << 10; // freed, it reaches glibc's trim of the top
+void cutThreadTops() {
+    constexpr int count = arenaLimit + 2;
+    mallopt(M_TRIM_THRESHOLD, topKept);
+    std::latch together(count);
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    try {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&together] {
+                together.arrive_and_wait();
+                // Through a volatile pointer: the pair is not optimised away.
+                void *volatile block = std::malloc(cutBlock);
+                std::free(block);
+            });
+    } catch (const std::system_error &) {
+        // Fewer threads than planned: the others need not wait for them.
+        together.count_down(count - std::ptrdiff_t(threads.size()));
+    }
+    for (std::thread &t : threads)
+        t.join();
+    mallopt(M_TRIM_THRESHOLD, trimThreshold);
+}
 } // namespace
 #endif
 
 bool giveBack() {
 #if defined(__GLIBC__)
+    cutThreadTops();
     return malloc_trim(0) != 0;
 #else
     return false;

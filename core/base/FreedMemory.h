@@ -15,8 +15,9 @@ namespace doduvadiv {
 // so that the free tops of the threads' heaps go back as they are freed.
 namespace FreedMemory {
 
-// Now, on the calling thread. Whether any memory went back (false too where
-// the allocator has no such call). Any thread.
+// Now, on the calling thread, with a few short threads of its own that cut
+// the free tops of the threads' heaps. Whether any memory went back (false
+// too where the allocator has no such call). Any thread.
 bool giveBack();
 
 // A while after the first call, on the background pool: work that frees

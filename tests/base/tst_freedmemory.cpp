@@ -1,8 +1,8 @@
 // Memory a worker thread frees goes back to the system on a give-back: the
 // top of the thread's heap (after big blocks came and went, which used to
 // raise glibc's trim threshold out of reach, where a give-back does not
-// reach) and the free blocks inside it, also when asked for again and
-// again; and threads share a few arenas.
+// reach; and a few MiB under that threshold) and the free blocks inside it,
+// also when asked for again and again; and threads share a few arenas.
 #include "support/TestMain.h"
 #include "base/FreedMemory.h"
 
@@ -35,6 +35,7 @@ double residentMiB() {
 
 constexpr std::size_t blockSize = 16 * 1024;
 constexpr std::size_t blocks = 2560; // 40 MiB: inside one heap of a thread (64 MiB)
+constexpr std::size_t topBlocks = 192; // 3 MiB: under the trim threshold
 
 struct Freed {
     double held = 0;     // resident MiB with the blocks in use
@@ -95,6 +96,29 @@ private Q_SLOTS:
         const double after = residentMiB();
         std::free(freed.pin);
         QVERIFY2(after - before < 12, qPrintable(QStringLiteral("%1 MiB before, %2 held, %3 after").arg(before).arg(freed.held).arg(after)));
+    }
+
+    // A few MiB freed at the top of a worker's heap, under the 4 MiB glibc
+    // keeps there for the next blocks: a give-back returns them too.
+    void aWorkersFreeTopGoesBack() {
+        FreedMemory::giveBack();
+        const double before = residentMiB();
+        double held = 0;
+        std::thread([&] {
+            std::vector<void *> all;
+            for (std::size_t i = 0; i < topBlocks; ++i) {
+                all.push_back(std::malloc(blockSize));
+                std::memset(all.back(), 1, blockSize);
+            }
+            held = residentMiB();
+            for (auto it = all.rbegin(); it != all.rend(); ++it)
+                std::free(*it);
+        }).join();
+        QVERIFY2(held - before > 2, qPrintable(QString::number(held - before)));
+        FreedMemory::giveBack();
+        const double after = residentMiB();
+        QVERIFY2(after - before < 1,
+                 qPrintable(QStringLiteral("%1 MiB before, %2 held, %3 after").arg(before).arg(held).arg(after)));
     }
 
     // Requests coming more often than the pause (work that keeps ending)
