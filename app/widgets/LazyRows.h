@@ -217,6 +217,12 @@ private:
     int kindOf(int row) const;
     QWidget *take(int kind);
     void release(const QString &id);
+    // What a row widget shows: its row's id, and whether it must be shown again.
+    bool isDirty(const QObject *widget) const;
+    void setDirty(QWidget *widget, bool dirty);
+    QString boundId(const QObject *widget) const;
+    // Deletes a row widget at the next turn (it may be the one whose button is being pressed).
+    void discard(QWidget *widget);
     void dropHeights(int first, int last);
     void clearHeights();
     void forgetHeight(const QString &id);
@@ -261,6 +267,11 @@ private:
     mutable bool m_idsKnown = false;
 
     QHash<QString, Live> m_live; // by row id
+    struct Bound {
+        QString id;
+        bool dirty = false;
+    };
+    QHash<const QObject *, Bound> m_bound; // by row widget, from its making to its deletion
     QHash<int, QList<QWidget *>> m_pool;
     QHash<int, QWidget *> m_measurers;
     static constexpr int prepareAhead = 60; // rows drawn ahead, in order
@@ -281,6 +292,7 @@ private:
     QList<QMetaObject::Connection> m_pageConnections;
     int m_laidWidth = -1;   // the width of the last layout
     int m_laidHeight = 0;   // and the content's height at it
+    mutable QHash<int, int> m_heightsAt; // embedded: heights asked at other widths, until the rows change
     QStringList m_shownIds; // embedded: for rowsShown
     int m_rebinds = 0;
     QSet<QObject *> m_freshlyBound; // until the next turn of the event loop
