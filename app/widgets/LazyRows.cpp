@@ -414,7 +414,8 @@ void LazyRows::layoutNow() {
 
 void LazyRows::resizeEvent(QResizeEvent *event) {
     QScrollArea::resizeEvent(event);
-    relayout();
+    // The viewport's resize, just now, asked for a layout at the next turn: this is it.
+    layoutNow();
 }
 
 QStringList LazyRows::shownIds() const {
@@ -435,17 +436,25 @@ int LazyRows::heightForWidth(int width) const {
         return QScrollArea::heightForWidth(width);
     if (width == m_laidWidth && !m_layoutPending)
         return m_laidHeight;
-    // A page asks at more than one width (with and without its scroll bar):
-    // each is measured once until the rows change.
-    if (const auto kept = m_heightsAt.constFind(width); kept != m_heightsAt.constEnd())
-        return *kept;
+    // A page asks at several widths (with and without its scroll bar, its
+    // minimum): the rows are lined up once for each cell width and column
+    // count until they change, and not at all for the laid out ones.
     const Geometry g = geometryAt(width);
-    syncIds();
+    const qint64 key = shapeKey(g);
+    if (!m_layoutPending && key == m_laidShape)
+        return m_laidHeight;
+    if (const auto kept = m_heightsAt.constFind(key); kept != m_heightsAt.constEnd())
+        return *kept;
     const int h = lineUpCells(g.top, rowCount(), g.columns, g.gap, [&](int row) { return measureAt(row, g.cell); },
                               nullptr, nullptr) +
                   m_margins.bottom();
-    m_heightsAt.insert(width, h);
+    m_heightsAt.insert(key, h);
     return h;
+}
+
+qint64 LazyRows::shapeKey(const Geometry &g) {
+    // The rows' heights follow from these alone (the gap and margins are the list's own).
+    return (qint64(g.cell) << 32) | (qint64(g.columns & 0xfff) << 20) | qint64(g.top & 0xfffff);
 }
 
 QSize LazyRows::sizeHint() const {
@@ -637,6 +646,8 @@ int LazyRows::kindOf(int row) const {
 }
 
 void LazyRows::dropHeights(int first, int last) {
+    if (m_heights.isEmpty()) // none measured (painted cells of a known height): no ids to read
+        return;
     for (int r = first; r <= last; ++r)
         forgetHeight(idOf(r));
 }
@@ -658,7 +669,9 @@ int LazyRows::heightOf(int row, int width) {
     if (m_delegate.height)
         if (const int h = m_delegate.height(m_model->index(row, 0), width); h > 0)
             return h;
-    // The kept ids are in step (relayout synced them); most rows are looked up without a copy.
+    if (!m_idsKnown || size_t(row) >= m_ids.size())
+        syncIds();
+    // Most rows are looked up without a copy.
     RowId &kept = m_ids[size_t(row)];
     if (!kept.byRow && kept.height > 0 && kept.heightRevision == m_heightsRevision)
         return kept.height;
@@ -919,12 +932,16 @@ void LazyRows::relayout() {
         m_cellWidth = g.cell;
         m_left = g.left;
         m_top = g.top;
-        syncIds(); // heightOf reads the kept ids
+        // heightOf reads the kept ids; painted cells of a known height need none,
+        // and a search that brings back hundreds of them reads none.
+        if (!m_delegate.paint || !m_delegate.height)
+            syncIds();
         if (bindsEveryRow())
             bindEveryRow();
         const int bottom = lineUpCells(g.top, count, m_columns, g.gap, [&](int row) { return heightOf(row, g.cell); },
                                        &m_lineTops, &m_lineHeights);
         height = bottom + m_margins.bottom();
+        m_laidShape = shapeKey(g);
         m_content->resize(width, height);
         // Rows out of sight are bound when the list first scrolls towards them:
         // a search that changes every row then binds only the ones on screen.

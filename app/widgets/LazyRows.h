@@ -183,6 +183,8 @@ private:
         int headerLeft = 0, headerHeight = 0;
     };
     Geometry geometryAt(int width) const;
+    // What a content's height depends on in a geometry.
+    static qint64 shapeKey(const Geometry &g);
     // A row's height, measured with its live widget or one bound to it.
     int measure(int row, const QString &id, int kind, int width);
     // A row's height at a width other than the laid out one, nothing kept.
@@ -292,7 +294,8 @@ private:
     QList<QMetaObject::Connection> m_pageConnections;
     int m_laidWidth = -1;   // the width of the last layout
     int m_laidHeight = 0;   // and the content's height at it
-    mutable QHash<int, int> m_heightsAt; // embedded: heights asked at other widths, until the rows change
+    qint64 m_laidShape = -1; // shapeKey of the last layout
+    mutable QHash<qint64, int> m_heightsAt; // embedded: heights asked at other widths, by shape, until the rows change
     QStringList m_shownIds; // embedded: for rowsShown
     int m_rebinds = 0;
     QSet<QObject *> m_freshlyBound; // until the next turn of the event loop
