@@ -211,6 +211,14 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                                          }
                                          m_delegate.bind(it->widget, m_model->index(r, 0));
                                          ++m_rebinds;
+                                         // Embedded, it is measured with its new contents just
+                                         // below: its own layout request asks for no second pass.
+                                         if (!m_embedded)
+                                             continue;
+                                         if (m_freshlyBound.isEmpty())
+                                             QMetaObject::invokeMethod(
+                                                 this, [this] { m_freshlyBound.clear(); }, Qt::QueuedConnection);
+                                         m_freshlyBound.insert(it->widget);
                                      }
                                      layoutSoon();
                                  });
