@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -158,10 +159,16 @@ void screen() {
     model->servers()->setMCPServers(servers);
     QElapsedTimer clock;
     clock.start();
-    MCPSourcesView view(*model, false);
-    view.resize(900, 4000);
+    // In a scroll area, as the sources screen shows it: the lists are as tall
+    // as their rows, and 4000 pixels of them are on screen.
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    page.resize(900, 4000);
+    auto *shown = new MCPSourcesView(*model, false);
+    MCPSourcesView &view = *shown;
+    page.setWidget(shown);
     PaintWatch whole(&view);
-    view.show();
+    page.show();
     const double first = untilPainted(whole, clock);
     // One check result: its own row, nothing else rebuilt.
     ServerRow *row = view.rows(false).value(0);

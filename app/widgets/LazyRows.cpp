@@ -127,6 +127,8 @@ void LazyRows::setEmbedded(bool embedded) {
 }
 
 void LazyRows::setRowLimit(int limit) {
+    if (limit == m_limit)
+        return;
     m_limit = limit;
     layoutSoon();
 }
@@ -176,7 +178,7 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                              // (a changed one gets dataChanged); a row number may now name another.
                              for (auto it = m_live.begin(); it != m_live.end(); ++it)
                                  if (it->byRow)
-                                     it->widget->setProperty("lazyDirty", true);
+                                     setDirty(it->widget, true);
                              layoutSoon();
                          })
                       << connect(model, &QAbstractItemModel::modelReset, this, [this] {
@@ -184,7 +186,7 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                              forgetLeftRows();
                              clearHeights();
                              for (auto it = m_live.begin(); it != m_live.end(); ++it)
-                                 it->widget->setProperty("lazyDirty", true);
+                                 setDirty(it->widget, true);
                              layoutSoon();
                          })
                       << connect(model, &QAbstractItemModel::dataChanged, this,
@@ -204,11 +206,19 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                                          if (it == m_live.end() || it->kind != kindOf(r))
                                              continue;
                                          if (!m_delegate.bind) { // made again
-                                             it->widget->setProperty("lazyDirty", true);
+                                             setDirty(it->widget, true);
                                              continue;
                                          }
                                          m_delegate.bind(it->widget, m_model->index(r, 0));
                                          ++m_rebinds;
+                                         // Embedded, it is measured with its new contents just
+                                         // below: its own layout request asks for no second pass.
+                                         if (!m_embedded)
+                                             continue;
+                                         if (m_freshlyBound.isEmpty())
+                                             QMetaObject::invokeMethod(
+                                                 this, [this] { m_freshlyBound.clear(); }, Qt::QueuedConnection);
+                                         m_freshlyBound.insert(it->widget);
                                      }
                                      layoutSoon();
                                  });
@@ -217,21 +227,30 @@ void LazyRows::setModel(QAbstractItemModel *model) {
 }
 
 void LazyRows::setGrid(Grid grid) {
+    if (grid.minCell == m_grid.minCell && grid.maxCell == m_grid.maxCell && grid.spacing == m_grid.spacing &&
+        grid.alignLeft == m_grid.alignLeft)
+        return;
     m_grid = grid;
     layoutSoon();
 }
 
 void LazyRows::setRowSpacing(int spacing) {
+    if (spacing == m_rowSpacing)
+        return;
     m_rowSpacing = spacing;
     layoutSoon();
 }
 
 void LazyRows::setMargins(QMargins margins) {
+    if (margins == m_margins)
+        return;
     m_margins = margins;
     layoutSoon();
 }
 
 void LazyRows::setMaxContentWidth(int width) {
+    if (width == m_maxWidth)
+        return;
     m_maxWidth = width;
     layoutSoon();
 }
@@ -251,7 +270,7 @@ void LazyRows::setHeader(QWidget *header) {
 void LazyRows::refresh() {
     clearHeights();
     for (auto it = m_live.begin(); it != m_live.end(); ++it)
-        it->widget->setProperty("lazyDirty", true);
+        setDirty(it->widget, true);
     scheduleLayout();
 }
 
@@ -262,7 +281,7 @@ void LazyRows::forgetHeights(const QSet<QString> &ids) {
 }
 
 void LazyRows::rowResized(QWidget *widget) {
-    const QString id = widget->property("lazyId").toString();
+    const QString id = boundId(widget);
     const auto live = m_live.constFind(id);
     if (live == m_live.constEnd() || live->widget != widget)
         return;
@@ -403,7 +422,8 @@ void LazyRows::layoutNow() {
 
 void LazyRows::resizeEvent(QResizeEvent *event) {
     QScrollArea::resizeEvent(event);
-    relayout();
+    // The viewport's resize, just now, asked for a layout at the next turn: this is it.
+    layoutNow();
 }
 
 QStringList LazyRows::shownIds() const {
@@ -424,11 +444,25 @@ int LazyRows::heightForWidth(int width) const {
         return QScrollArea::heightForWidth(width);
     if (width == m_laidWidth && !m_layoutPending)
         return m_laidHeight;
+    // A page asks at several widths (with and without its scroll bar, its
+    // minimum): the rows are lined up once for each cell width and column
+    // count until they change, and not at all for the laid out ones.
     const Geometry g = geometryAt(width);
-    syncIds();
-    return lineUpCells(g.top, rowCount(), g.columns, g.gap, [&](int row) { return measureAt(row, g.cell); }, nullptr,
-                       nullptr) +
-           m_margins.bottom();
+    const qint64 key = shapeKey(g);
+    if (!m_layoutPending && key == m_laidShape)
+        return m_laidHeight;
+    if (const auto kept = m_heightsAt.constFind(key); kept != m_heightsAt.constEnd())
+        return *kept;
+    const int h = lineUpCells(g.top, rowCount(), g.columns, g.gap, [&](int row) { return measureAt(row, g.cell); },
+                              nullptr, nullptr) +
+                  m_margins.bottom();
+    m_heightsAt.insert(key, h);
+    return h;
+}
+
+qint64 LazyRows::shapeKey(const Geometry &g) {
+    // The rows' heights follow from these alone (the gap and margins are the list's own).
+    return (qint64(g.cell) << 32) | (qint64(g.columns & 0xfff) << 20) | qint64(g.top & 0xfffff);
 }
 
 QSize LazyRows::sizeHint() const {
@@ -534,7 +568,7 @@ bool LazyRows::eventFilter(QObject *watched, QEvent *event) {
         if (m_freshlyBound.remove(watched))
             return QScrollArea::eventFilter(watched, event);
         if (watched != m_header.data()) {
-            forgetHeight(watched->property("lazyId").toString());
+            forgetHeight(boundId(watched));
         }
         scheduleLayout();
     }
@@ -542,6 +576,7 @@ bool LazyRows::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void LazyRows::layoutSoon() {
+    m_heightsAt.clear();
     // Painted cells have no widgets to read after a signal: a filter's many
     // signals for one keystroke make one layout and one paint.
     if (!m_embedded || m_delegate.paint)
@@ -551,6 +586,7 @@ void LazyRows::layoutSoon() {
 }
 
 void LazyRows::scheduleLayout() {
+    m_heightsAt.clear();
     if (m_layoutPending)
         return;
     m_layoutPending = true;
@@ -618,16 +654,20 @@ int LazyRows::kindOf(int row) const {
 }
 
 void LazyRows::dropHeights(int first, int last) {
+    if (m_heights.isEmpty()) // none measured (painted cells of a known height): no ids to read
+        return;
     for (int r = first; r <= last; ++r)
         forgetHeight(idOf(r));
 }
 
 void LazyRows::clearHeights() {
+    m_heightsAt.clear();
     m_heights.clear();
     ++m_heightsRevision;
 }
 
 void LazyRows::forgetHeight(const QString &id) {
+    m_heightsAt.clear();
     if (m_heights.remove(id))
         ++m_heightsRevision;
 }
@@ -637,7 +677,9 @@ int LazyRows::heightOf(int row, int width) {
     if (m_delegate.height)
         if (const int h = m_delegate.height(m_model->index(row, 0), width); h > 0)
             return h;
-    // The kept ids are in step (relayout synced them); most rows are looked up without a copy.
+    if (!m_idsKnown || size_t(row) >= m_ids.size())
+        syncIds();
+    // Most rows are looked up without a copy.
     RowId &kept = m_ids[size_t(row)];
     if (!kept.byRow && kept.height > 0 && kept.heightRevision == m_heightsRevision)
         return kept.height;
@@ -660,7 +702,7 @@ int LazyRows::heightOf(int row, int width) {
 int LazyRows::measure(int row, const QString &id, int kind, int width) {
     QWidget *w = nullptr;
     if (const auto live = m_live.constFind(id); live != m_live.constEnd() && live->kind == kind &&
-                                                 !live->widget->property("lazyDirty").toBool()) {
+                                                 !isDirty(live->widget)) {
         w = live->widget;
     } else {
         const QModelIndex index = m_model->index(row, 0);
@@ -698,7 +740,7 @@ QWidget *LazyRows::widgetFor(int row, int kind) {
     QWidget *w = m_delegate.make(m_model->index(row, 0), m_content);
     w->installEventFilter(this);
     ++m_created;
-    w->setProperty("lazyDirty", false);
+    m_bound[w] = Bound{};
     m_freshlyBound.insert(w);
     return w;
 }
@@ -706,10 +748,10 @@ QWidget *LazyRows::widgetFor(int row, int kind) {
 void LazyRows::drop(const Live &live) {
     if (m_embedded) {
         live.widget->hide();
-        if (m_keepLeftRows && !live.widget->property("lazyDirty").toBool())
-            m_leftRows.insert(live.widget->property("lazyId").toString(), live);
+        if (m_keepLeftRows && !isDirty(live.widget))
+            m_leftRows.insert(boundId(live.widget), live);
         else
-            live.widget->deleteLater(); // later: the row may be the one whose button is being pressed
+            discard(live.widget); // later: the row may be the one whose button is being pressed
         return;
     }
     if (m_delegate.recycle)
@@ -731,8 +773,8 @@ QHash<QString, LazyRows::Live>::iterator LazyRows::liveFor(int row, const QStrin
     const int kind = kindOf(row);
     auto live = m_live.find(id);
     if (live != m_live.end() &&
-        (live->kind != kind || (!m_delegate.bind && live->widget->property("lazyDirty").toBool()))) {
-        live->widget->setProperty("lazyDirty", true); // not kept
+        (live->kind != kind || (!m_delegate.bind && isDirty(live->widget)))) {
+        setDirty(live->widget, true); // not kept
         drop(*live);
         m_live.erase(live);
         live = m_live.end();
@@ -745,15 +787,15 @@ QHash<QString, LazyRows::Live>::iterator LazyRows::liveFor(int row, const QStrin
                 if (m_delegate.bind)
                     bindFresh(w, row); // the row may have changed while it was away
             } else {
-                left->widget->deleteLater();
+                discard(left->widget);
             }
             m_leftRows.erase(left);
         }
         if (!w)
             w = widgetFor(row, kind);
-        w->setProperty("lazyId", id);
+        m_bound[w].id = id;
         live = m_live.insert(id, Live{w, kind, byRow});
-    } else if (live->widget->property("lazyDirty").toBool()) {
+    } else if (isDirty(live->widget)) {
         bindFresh(live->widget, row);
     }
     return live;
@@ -767,7 +809,7 @@ void LazyRows::setKeepLeftRows(bool keep) {
 
 void LazyRows::forgetLeftRows() {
     for (const Live &left : std::as_const(m_leftRows))
-        left.widget->deleteLater();
+        discard(left.widget);
     m_leftRows.clear();
 }
 
@@ -847,7 +889,25 @@ QWidget *LazyRows::take(int kind) {
     QWidget *w = m_delegate.create(kind, m_content);
     w->installEventFilter(this);
     ++m_created;
+    m_bound[w] = Bound{};
     return w;
+}
+
+bool LazyRows::isDirty(const QObject *widget) const {
+    const auto it = m_bound.constFind(widget);
+    return it != m_bound.constEnd() && it->dirty;
+}
+
+void LazyRows::setDirty(QWidget *widget, bool dirty) { m_bound[widget].dirty = dirty; }
+
+QString LazyRows::boundId(const QObject *widget) const {
+    const auto it = m_bound.constFind(widget);
+    return it != m_bound.constEnd() ? it->id : QString();
+}
+
+void LazyRows::discard(QWidget *widget) {
+    m_bound.remove(widget);
+    widget->deleteLater();
 }
 
 void LazyRows::release(const QString &id) {
@@ -858,11 +918,12 @@ void LazyRows::release(const QString &id) {
 
 void LazyRows::bindFresh(QWidget *w, int row) {
     m_delegate.bind(w, m_model->index(row, 0));
-    w->setProperty("lazyDirty", false);
+    setDirty(w, false);
     m_freshlyBound.insert(w);
 }
 
 void LazyRows::relayout() {
+    m_heightsAt.clear();
     const int width = viewport()->width();
     int height = 0;
     {
@@ -879,12 +940,16 @@ void LazyRows::relayout() {
         m_cellWidth = g.cell;
         m_left = g.left;
         m_top = g.top;
-        syncIds(); // heightOf reads the kept ids
+        // heightOf reads the kept ids; painted cells of a known height need none,
+        // and a search that brings back hundreds of them reads none.
+        if (!m_delegate.paint || !m_delegate.height)
+            syncIds();
         if (bindsEveryRow())
             bindEveryRow();
         const int bottom = lineUpCells(g.top, count, m_columns, g.gap, [&](int row) { return heightOf(row, g.cell); },
                                        &m_lineTops, &m_lineHeights);
         height = bottom + m_margins.bottom();
+        m_laidShape = shapeKey(g);
         m_content->resize(width, height);
         // Rows out of sight are bound when the list first scrolls towards them:
         // a search that changes every row then binds only the ones on screen.
@@ -946,7 +1011,7 @@ void LazyRows::placeVisible(bool bindOverscan) {
             if (!shown && !bindOverscan) {
                 const auto live = m_live.constFind(id);
                 if (live == m_live.constEnd() || live->kind != kindOf(row) ||
-                    live->widget->property("lazyDirty").toBool())
+                    isDirty(live->widget))
                     continue;
             }
             wanted.insert(id, Wanted{row, byRow});

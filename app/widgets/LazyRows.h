@@ -183,6 +183,8 @@ private:
         int headerLeft = 0, headerHeight = 0;
     };
     Geometry geometryAt(int width) const;
+    // What a content's height depends on in a geometry.
+    static qint64 shapeKey(const Geometry &g);
     // A row's height, measured with its live widget or one bound to it.
     int measure(int row, const QString &id, int kind, int width);
     // A row's height at a width other than the laid out one, nothing kept.
@@ -217,6 +219,12 @@ private:
     int kindOf(int row) const;
     QWidget *take(int kind);
     void release(const QString &id);
+    // What a row widget shows: its row's id, and whether it must be shown again.
+    bool isDirty(const QObject *widget) const;
+    void setDirty(QWidget *widget, bool dirty);
+    QString boundId(const QObject *widget) const;
+    // Deletes a row widget at the next turn (it may be the one whose button is being pressed).
+    void discard(QWidget *widget);
     void dropHeights(int first, int last);
     void clearHeights();
     void forgetHeight(const QString &id);
@@ -261,6 +269,11 @@ private:
     mutable bool m_idsKnown = false;
 
     QHash<QString, Live> m_live; // by row id
+    struct Bound {
+        QString id;
+        bool dirty = false;
+    };
+    QHash<const QObject *, Bound> m_bound; // by row widget, from its making to its deletion
     QHash<int, QList<QWidget *>> m_pool;
     QHash<int, QWidget *> m_measurers;
     static constexpr int prepareAhead = 60; // rows drawn ahead, in order
@@ -281,6 +294,8 @@ private:
     QList<QMetaObject::Connection> m_pageConnections;
     int m_laidWidth = -1;   // the width of the last layout
     int m_laidHeight = 0;   // and the content's height at it
+    qint64 m_laidShape = -1; // shapeKey of the last layout
+    mutable QHash<qint64, int> m_heightsAt; // embedded: heights asked at other widths, by shape, until the rows change
     QStringList m_shownIds; // embedded: for rowsShown
     int m_rebinds = 0;
     QSet<QObject *> m_freshlyBound; // until the next turn of the event loop

@@ -522,6 +522,64 @@ private Q_SLOTS:
         QCOMPARE(rows->heightForWidth(rows->width() / 2) > wide, true);
     }
 
+    // Asked at another width, an embedded list answers what a list made
+    // afresh over the same rows answers, after each kind of change, the second
+    // time at that width as well as the first.
+    void anEmbeddedListsHeightAtAnotherWidthFollowsItsRows_data() {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"insert", "change", "remove", "rowGrowsByItself", "spacing"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void anEmbeddedListsHeightAtAnotherWidthFollowsItsRows() {
+        QFETCH(QString, change);
+        QStandardItemModel model;
+        for (const QString id : {"a", "b", "c"})
+            model.appendRow(item(id, "row " + id + QString(" with a few words").repeated(3)));
+        Page page, fresh;
+        LazyRows *rows = labelColumn(&model, 0, page.page);
+        page.add(rows);
+        page.scroll.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.scroll));
+        QTRY_VERIFY(rows->width() > 100);
+        const int narrow = rows->width() / 2;
+        const int before = rows->heightForWidth(narrow);
+        QCOMPARE(rows->heightForWidth(narrow), before);
+
+        if (change == "insert")
+            model.insertRow(1, item("n", QString("a new row of many words").repeated(4)));
+        else if (change == "change")
+            model.item(1)->setText(QString("many words ").repeated(20));
+        else if (change == "remove")
+            model.removeRow(0);
+        else if (change == "rowGrowsByItself") // no model signal: the row's own layout asks
+            static_cast<QLabel *>(rows->widgetForRow(1))->setText(QString("many words ").repeated(20));
+        else if (change == "spacing")
+            rows->setRowSpacing(rows->heightForWidth(narrow));
+
+        LazyRows *control = labelColumn(&model, 0, fresh.page);
+        if (change == "rowGrowsByItself")
+            static_cast<QLabel *>(control->widgetForRow(1))->setText(QString("many words ").repeated(20));
+        if (change == "spacing")
+            control->setRowSpacing(before);
+        fresh.add(control);
+        QTRY_COMPARE(rows->heightForWidth(narrow), control->heightForWidth(narrow));
+        QVERIFY(rows->heightForWidth(narrow) != before);
+        QCOMPARE(rows->heightForWidth(narrow), control->heightForWidth(narrow));
+    }
+
+    // A resize lays the rows out in the same turn, with nothing left for the next.
+    void aResizeLaysOutOnce() {
+        QStandardItemModel model;
+        for (int i = 0; i < 50; ++i)
+            model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
+        LazyRows view(labels());
+        showRows(view, &model);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.resize(260, 300);
+        QVERIFY(!view.layoutPending());
+        QCOMPARE(view.rowRect(0).width(), view.viewport()->width());
+    }
+
     // Embedded and long, the list binds the rows the page's viewport shows
     // and those near it, following the page as it scrolls.
     void aLongEmbeddedListBindsWhatThePageShows() {

@@ -192,8 +192,9 @@ QWidget *MCPSourcesView::buildConnectedPage() {
             state->openSheet(entry);
     };
     auto rowsOf = [&](ServerGroup *groupModel, bool showConnected) {
+        // The model comes last: the rows are made and measured once, at their spacing.
         LazyRows *rows = LazyRows::column(
-            groupModel, MCPServerListModel::IDRole, 0,
+            nullptr, MCPServerListModel::IDRole, 0,
             [=](int row, QWidget *parent) -> QWidget * {
                 return new ServerRow(servers, groupModel->server(row), showConnected, message, askToken, parent);
             },
@@ -204,6 +205,7 @@ QWidget *MCPSourcesView::buildConnectedPage() {
             },
             page);
         rows->setRowSpacing(6);
+        rows->setModel(groupModel);
         return rows;
     };
     m_attentionRows = rowsOf(m_state->attention(), true);
@@ -287,7 +289,7 @@ QWidget *MCPSourcesView::buildAddPage() {
             toneText(section->category(), TextStyles::caption(QFont::DemiBold), NamedColor::SecondaryLabel, false, box));
         QPointer<MCPSourcesState> state(m_state);
         LazyRows *tiles = LazyRows::column(
-            section, CatalogListModel::IDRole, 0,
+            nullptr, CatalogListModel::IDRole, 0,
             [section, state](int row, QWidget *parent) -> QWidget * {
                 const QModelIndex at = section->index(row, 0);
                 const CatalogEntry entry = section->entry(row);
@@ -307,6 +309,7 @@ QWidget *MCPSourcesView::buildAddPage() {
             box);
         // Wide enough for a service's whole name (Salesforce, incident.io) beside its logo.
         tiles->setGrid({.minCell = 250, .spacing = 8, .alignLeft = true});
+        tiles->setModel(section);
         sectionColumn->addWidget(tiles);
         column->addWidget(box);
         m_sectionBoxes.append(box);
