@@ -1,10 +1,12 @@
 #include "BackendModule.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPluginLoader>
+#include <QList>
 #include <QSet>
 #include <QThread>
 
@@ -26,7 +28,7 @@ struct Module {
     bool loaded = false;
     QObject *root = nullptr;
     QString problem;
-    QSet<QByteArray> mappedBefore; // the shared objects in the process before its load
+    QSet<QByteArray> ownObjects; // the shared objects its load mapped, itself among them
 };
 struct Modules {
     QMutex mutex;
@@ -40,27 +42,70 @@ Modules &modules() {
     return *m;
 }
 
-QSet<QByteArray> sharedObjects() {
-    QSet<QByteArray> out;
+// What the dynamic section of a shared object says about it.
+struct SharedObject {
+    QByteArray path;
+    QByteArray soname; // empty when it gives none
+    QList<QByteArray> needed;
+    bool writesItsCode = false; // text relocations: its code pages are then its own
+};
+
+SharedObject describe(const dl_phdr_info &info) {
+    SharedObject out;
+    out.path = QByteArray(info.dlpi_name);
+    for (int i = 0; i < info.dlpi_phnum; ++i) {
+        if (info.dlpi_phdr[i].p_type != PT_DYNAMIC)
+            continue;
+        const auto *dynamic = reinterpret_cast<const ElfW(Dyn) *>(info.dlpi_addr + info.dlpi_phdr[i].p_vaddr);
+        const char *strings = nullptr;
+        for (const ElfW(Dyn) *d = dynamic; d->d_tag != DT_NULL; ++d) {
+            // The loader relocates the table's address in place where the section is writable.
+            if (d->d_tag == DT_STRTAB)
+                strings = reinterpret_cast<const char *>(d->d_un.d_ptr < info.dlpi_addr ? info.dlpi_addr + d->d_un.d_ptr
+                                                                                        : d->d_un.d_ptr);
+            else if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL)))
+                out.writesItsCode = true;
+        }
+        for (const ElfW(Dyn) *d = dynamic; strings && d->d_tag != DT_NULL; ++d) {
+            if (d->d_tag == DT_NEEDED)
+                out.needed.append(QByteArray(strings + d->d_un.d_val));
+            else if (d->d_tag == DT_SONAME)
+                out.soname = QByteArray(strings + d->d_un.d_val);
+        }
+    }
+    return out;
+}
+
+std::vector<SharedObject> sharedObjects() {
+    std::vector<SharedObject> out;
     dl_iterate_phdr(
         [](dl_phdr_info *info, size_t, void *data) {
-            static_cast<QSet<QByteArray> *>(data)->insert(QByteArray(info->dlpi_name));
+            static_cast<std::vector<SharedObject> *>(data)->push_back(describe(*info));
             return 0;
         },
         &out);
     return out;
 }
 
-// Text relocations write into an object's code: its pages are then its own.
-bool writesItsCode(const dl_phdr_info &info) {
-    for (int i = 0; i < info.dlpi_phnum; ++i) {
-        if (info.dlpi_phdr[i].p_type != PT_DYNAMIC)
-            continue;
-        for (auto *d = reinterpret_cast<const ElfW(Dyn) *>(info.dlpi_addr + info.dlpi_phdr[i].p_vaddr); d->d_tag != DT_NULL; ++d)
-            if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL)))
-                return true;
+QByteArray baseName(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// The objects that appeared with the module's load and that it needs, itself
+// and onwards: another thread's load in the same moment brings in others.
+QSet<QByteArray> broughtIn(const QSet<QByteArray> &before, const QString &fileName) {
+    std::vector<SharedObject> appeared = sharedObjects();
+    std::erase_if(appeared, [&](const SharedObject &o) { return before.contains(o.path); });
+    QSet<QByteArray> out;
+    QList<QByteArray> wanted{QFile::encodeName(fileName)};
+    while (!wanted.isEmpty()) {
+        const QByteArray name = wanted.takeLast();
+        for (const SharedObject &o : appeared) {
+            if ((o.soname == name || baseName(o.path) == name) && !out.contains(o.path)) {
+                out.insert(o.path);
+                wanted.append(o.needed);
+            }
+        }
     }
-    return false;
+    return out;
 }
 
 // With the lock held.
@@ -74,10 +119,15 @@ Module &loaded(Modules &m, const QString &name) {
     // Kept for good (never unloaded): the back end's objects may live until
     // the process ends.
     module.loader = new QPluginLoader(path);
-    module.mappedBefore = sharedObjects();
+    QSet<QByteArray> before;
+    for (const SharedObject &o : sharedObjects())
+        before.insert(o.path);
     module.loaded = module.loader->load();
+    if (module.loaded)
+        module.ownObjects = broughtIn(before, BackendModule::fileName(name));
     if (module.loaded) {
-        qCDebug(modulesLog, "loaded the %s module from %s", qPrintable(name), qPrintable(path));
+        qCDebug(modulesLog, "loaded the %s module from %s, %lld shared objects with it", qPrintable(name), qPrintable(path),
+                qint64(module.ownObjects.size()));
     } else {
         module.problem = QStringLiteral("the %1 module could not be loaded from %2: %3").arg(name, path, module.loader->errorString());
         qCCritical(modulesLog, "%s", qPrintable(module.problem));
@@ -106,7 +156,7 @@ bool BackendModule::isLoaded(const QString &name) {
 
 void BackendModule::dropCodePages(const QString &name) {
     struct Walk {
-        QSet<QByteArray> before;
+        QSet<QByteArray> own;
         uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
         std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
     } walk;
@@ -115,12 +165,12 @@ void BackendModule::dropCodePages(const QString &name) {
         const auto it = modules().byName.constFind(name);
         if (it == modules().byName.constEnd() || !it->loaded)
             return;
-        walk.before = it->mappedBefore;
+        walk.own = it->ownObjects;
     }
     dl_iterate_phdr(
         [](dl_phdr_info *info, size_t, void *data) {
             auto &walk = *static_cast<Walk *>(data);
-            if (walk.before.contains(QByteArray(info->dlpi_name)) || writesItsCode(*info))
+            if (!walk.own.contains(QByteArray(info->dlpi_name)) || describe(*info).writesItsCode)
                 return 0;
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr) &segment = info->dlpi_phdr[i];

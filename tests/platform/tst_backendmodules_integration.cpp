@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,9 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+
+#include <dlfcn.h>
+#include <link.h>
 
 using namespace doduvadiv;
 
@@ -82,21 +86,28 @@ int missingProbe(int argc, char **argv) {
     return 0;
 }
 
-// Resident KiB of the executable mappings of `file` in this process.
-qint64 residentCodeKiB(const QString &file) {
+// Resident KiB of the executable mappings of `file` in this process; with
+// `touch`, each of their pages is read first.
+qint64 residentCodeKiB(const QString &file, bool touch = false) {
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     if (!smaps.open(QIODevice::ReadOnly))
         return -1;
     qint64 out = 0;
     bool counted = false;
+    const long page = sysconf(_SC_PAGESIZE);
     for (const QByteArray &line : smaps.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 6 && fields[0].contains('-') && fields[1].size() == 4)
+        if (fields.size() >= 6 && fields[0].contains('-') && fields[1].size() == 4) {
             counted = fields[1].contains('x') && fields[5].endsWith('/' + file.toUtf8());
-        else if (counted && fields.size() >= 2 && fields[0] == "Rss:")
+            const QList<QByteArray> range = fields[0].split('-');
+            for (quintptr at = range[0].toULongLong(nullptr, 16), end = range[1].toULongLong(nullptr, 16);
+                 touch && counted && at < end; at += quintptr(page))
+                (void)*reinterpret_cast<const volatile char *>(at);
+        } else if (counted && fields.size() >= 2 && fields[0] == "Rss:") {
             out += fields[1].toLongLong();
+        }
     }
-    return out;
+    return touch ? residentCodeKiB(file) : out;
 }
 
 class TestBackendModules : public QObject {
@@ -226,6 +237,39 @@ private Q_SLOTS:
         recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
         QCOMPARE(recognizer->audioFormat().sampleRate, 16000.0);
         QVERIFY(residentCodeKiB(file) > 0);
+    }
+
+    // Only the module's own code goes: a library mapped after it by someone
+    // else keeps its pages.
+    void otherCodeKeepsItsPagesWhenSpeechIsDropped() {
+        OnDemandSpeechEngine engine;
+        engine.setReleaseDelay(std::chrono::milliseconds(0));
+        const QString file = BackendModule::fileName(OnDemandSpeechEngine::moduleName());
+        std::unique_ptr<SpeechRecognizer> recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+        const qint64 inUse = residentCodeKiB(file);
+        // Libraries nothing in this program needs: the first one not mapped yet.
+        void *other = nullptr;
+        QString otherFile;
+        for (const char *name : {"libgmp.so.10", "libexpat.so.1", "libsqlite3.so.0", "libxml2.so.2"}) {
+            if (void *mapped = dlopen(name, RTLD_NOW | RTLD_NOLOAD)) {
+                dlclose(mapped);
+                continue;
+            }
+            if ((other = dlopen(name, RTLD_NOW | RTLD_LOCAL))) {
+                link_map *map = nullptr;
+                QVERIFY(dlinfo(other, RTLD_DI_LINKMAP, &map) == 0);
+                otherFile = QFileInfo(QFile::decodeName(map->l_name)).canonicalFilePath().section(QLatin1Char('/'), -1);
+                break;
+            }
+        }
+        if (!other)
+            QSKIP("none of the spare libraries is installed or all are mapped already");
+        const qint64 otherInUse = residentCodeKiB(otherFile, true);
+        QVERIFY2(otherInUse >= 16, qPrintable(otherFile + QLatin1Char(' ') + QString::number(otherInUse)));
+        recognizer.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(residentCodeKiB(file) < inUse / 4, 20000);
+        const qint64 otherAfter = residentCodeKiB(otherFile);
+        QVERIFY2(otherAfter > otherInUse / 2, qPrintable(QStringLiteral("%1: %2 KiB of %3").arg(otherFile).arg(otherAfter).arg(otherInUse)));
     }
 
     void withoutTheModulesEachBackEndFailsAndSaysWhy() {
