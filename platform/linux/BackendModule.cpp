@@ -1,12 +1,13 @@
 #include "BackendModule.h"
 
+#include "SharedObjects.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPluginLoader>
-#include <QList>
 #include <QSet>
 #include <QThread>
 
@@ -42,70 +43,16 @@ Modules &modules() {
     return *m;
 }
 
-// What the dynamic section of a shared object says about it.
-struct SharedObject {
-    QByteArray path;
-    QByteArray soname; // empty when it gives none
-    QList<QByteArray> needed;
-    bool writesItsCode = false; // text relocations: its code pages are then its own
-};
-
-SharedObject describe(const dl_phdr_info &info) {
-    SharedObject out;
-    out.path = QByteArray(info.dlpi_name);
+// Text relocations write into an object's code: its pages are then its own.
+bool writesItsCode(const dl_phdr_info &info) {
     for (int i = 0; i < info.dlpi_phnum; ++i) {
         if (info.dlpi_phdr[i].p_type != PT_DYNAMIC)
             continue;
-        const auto *dynamic = reinterpret_cast<const ElfW(Dyn) *>(info.dlpi_addr + info.dlpi_phdr[i].p_vaddr);
-        const char *strings = nullptr;
-        for (const ElfW(Dyn) *d = dynamic; d->d_tag != DT_NULL; ++d) {
-            // The loader relocates the table's address in place where the section is writable.
-            if (d->d_tag == DT_STRTAB)
-                strings = reinterpret_cast<const char *>(d->d_un.d_ptr < info.dlpi_addr ? info.dlpi_addr + d->d_un.d_ptr
-                                                                                        : d->d_un.d_ptr);
-            else if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL)))
-                out.writesItsCode = true;
-        }
-        for (const ElfW(Dyn) *d = dynamic; strings && d->d_tag != DT_NULL; ++d) {
-            if (d->d_tag == DT_NEEDED)
-                out.needed.append(QByteArray(strings + d->d_un.d_val));
-            else if (d->d_tag == DT_SONAME)
-                out.soname = QByteArray(strings + d->d_un.d_val);
-        }
+        for (auto *d = reinterpret_cast<const ElfW(Dyn) *>(info.dlpi_addr + info.dlpi_phdr[i].p_vaddr); d->d_tag != DT_NULL; ++d)
+            if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL)))
+                return true;
     }
-    return out;
-}
-
-std::vector<SharedObject> sharedObjects() {
-    std::vector<SharedObject> out;
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            static_cast<std::vector<SharedObject> *>(data)->push_back(describe(*info));
-            return 0;
-        },
-        &out);
-    return out;
-}
-
-QByteArray baseName(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
-
-// The objects that appeared with the module's load and that it needs, itself
-// and onwards: another thread's load in the same moment brings in others.
-QSet<QByteArray> broughtIn(const QSet<QByteArray> &before, const QString &fileName) {
-    std::vector<SharedObject> appeared = sharedObjects();
-    std::erase_if(appeared, [&](const SharedObject &o) { return before.contains(o.path); });
-    QSet<QByteArray> out;
-    QList<QByteArray> wanted{QFile::encodeName(fileName)};
-    while (!wanted.isEmpty()) {
-        const QByteArray name = wanted.takeLast();
-        for (const SharedObject &o : appeared) {
-            if ((o.soname == name || baseName(o.path) == name) && !out.contains(o.path)) {
-                out.insert(o.path);
-                wanted.append(o.needed);
-            }
-        }
-    }
-    return out;
+    return false;
 }
 
 // With the lock held.
@@ -119,12 +66,10 @@ Module &loaded(Modules &m, const QString &name) {
     // Kept for good (never unloaded): the back end's objects may live until
     // the process ends.
     module.loader = new QPluginLoader(path);
-    QSet<QByteArray> before;
-    for (const SharedObject &o : sharedObjects())
-        before.insert(o.path);
+    const QSet<QByteArray> before = SharedObjects::mapped();
     module.loaded = module.loader->load();
     if (module.loaded)
-        module.ownObjects = broughtIn(before, BackendModule::fileName(name));
+        module.ownObjects = SharedObjects::broughtIn(before, QFile::encodeName(BackendModule::fileName(name)));
     if (module.loaded) {
         qCDebug(modulesLog, "loaded the %s module from %s, %lld shared objects with it", qPrintable(name), qPrintable(path),
                 qint64(module.ownObjects.size()));
@@ -154,7 +99,7 @@ bool BackendModule::isLoaded(const QString &name) {
     return it != modules().byName.constEnd() && it->loaded;
 }
 
-void BackendModule::dropCodePages(const QString &name) {
+void BackendModule::dropCodePages(const QString &name, const QSet<QByteArray> &alsoItsOwn) {
     struct Walk {
         QSet<QByteArray> own;
         uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
@@ -165,12 +110,12 @@ void BackendModule::dropCodePages(const QString &name) {
         const auto it = modules().byName.constFind(name);
         if (it == modules().byName.constEnd() || !it->loaded)
             return;
-        walk.own = it->ownObjects;
+        walk.own = it->ownObjects + alsoItsOwn;
     }
     dl_iterate_phdr(
         [](dl_phdr_info *info, size_t, void *data) {
             auto &walk = *static_cast<Walk *>(data);
-            if (!walk.own.contains(QByteArray(info->dlpi_name)) || describe(*info).writesItsCode)
+            if (!walk.own.contains(QByteArray(info->dlpi_name)) || writesItsCode(*info))
                 return 0;
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr) &segment = info->dlpi_phdr[i];

@@ -110,6 +110,14 @@ qint64 residentCodeKiB(const QString &file, bool touch = false) {
     return touch ? residentCodeKiB(file) : out;
 }
 
+// The file name of a loaded library as /proc/self/smaps shows it (the link resolved).
+QString fileOf(void *handle) {
+    link_map *map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0)
+        return {};
+    return QFileInfo(QFile::decodeName(map->l_name)).canonicalFilePath().section(QLatin1Char('/'), -1);
+}
+
 class TestBackendModules : public QObject {
     Q_OBJECT
 
@@ -223,8 +231,9 @@ private Q_SLOTS:
         QTRY_COMPARE(engine.releases(), 3);
     }
 
-    // Between meetings the recogniser's code is not kept in memory; the next
-    // use runs it again.
+    // Between meetings the recogniser's code is not kept in memory, nor that
+    // of the library its code loads as it starts; a library mapped after it
+    // by someone else keeps its pages. The next use runs it again.
     void speechCodeIsDroppedOnceLetGo() {
         OnDemandSpeechEngine engine;
         engine.setReleaseDelay(std::chrono::milliseconds(0));
@@ -232,44 +241,34 @@ private Q_SLOTS:
         std::unique_ptr<SpeechRecognizer> recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
         const qint64 inUse = residentCodeKiB(file);
         QVERIFY2(inUse >= 64, qPrintable(QString::number(inUse)));
-        recognizer.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(residentCodeKiB(file) < inUse / 4, 20000);
-        recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
-        QCOMPARE(recognizer->audioFormat().sampleRate, 16000.0);
-        QVERIFY(residentCodeKiB(file) > 0);
-    }
-
-    // Only the module's own code goes: a library mapped after it by someone
-    // else keeps its pages.
-    void otherCodeKeepsItsPagesWhenSpeechIsDropped() {
-        OnDemandSpeechEngine engine;
-        engine.setReleaseDelay(std::chrono::milliseconds(0));
-        const QString file = BackendModule::fileName(OnDemandSpeechEngine::moduleName());
-        std::unique_ptr<SpeechRecognizer> recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
-        const qint64 inUse = residentCodeKiB(file);
+        void *espeak = dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_NOLOAD);
+        const QString espeakFile = espeak ? fileOf(espeak) : QString();
+        if (espeak)
+            dlclose(espeak);
+        const qint64 espeakInUse = espeak ? residentCodeKiB(espeakFile, true) : 0;
         // Libraries nothing in this program needs: the first one not mapped yet.
-        void *other = nullptr;
         QString otherFile;
         for (const char *name : {"libgmp.so.10", "libexpat.so.1", "libsqlite3.so.0", "libxml2.so.2"}) {
             if (void *mapped = dlopen(name, RTLD_NOW | RTLD_NOLOAD)) {
                 dlclose(mapped);
-                continue;
-            }
-            if ((other = dlopen(name, RTLD_NOW | RTLD_LOCAL))) {
-                link_map *map = nullptr;
-                QVERIFY(dlinfo(other, RTLD_DI_LINKMAP, &map) == 0);
-                otherFile = QFileInfo(QFile::decodeName(map->l_name)).canonicalFilePath().section(QLatin1Char('/'), -1);
+            } else if (void *other = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+                otherFile = fileOf(other);
                 break;
             }
         }
-        if (!other)
-            QSKIP("none of the spare libraries is installed or all are mapped already");
-        const qint64 otherInUse = residentCodeKiB(otherFile, true);
-        QVERIFY2(otherInUse >= 16, qPrintable(otherFile + QLatin1Char(' ') + QString::number(otherInUse)));
+        const qint64 otherInUse = otherFile.isEmpty() ? 0 : residentCodeKiB(otherFile, true);
+
         recognizer.reset();
         QTRY_VERIFY_WITH_TIMEOUT(residentCodeKiB(file) < inUse / 4, 20000);
-        const qint64 otherAfter = residentCodeKiB(otherFile);
-        QVERIFY2(otherAfter > otherInUse / 2, qPrintable(QStringLiteral("%1: %2 KiB of %3").arg(otherFile).arg(otherAfter).arg(otherInUse)));
+        if (espeak)
+            QVERIFY2(residentCodeKiB(espeakFile) < espeakInUse / 4, qPrintable(QString::number(espeakInUse)));
+        if (!otherFile.isEmpty())
+            QVERIFY2(residentCodeKiB(otherFile) > otherInUse / 2, qPrintable(otherFile + QLatin1Char(' ') + QString::number(otherInUse)));
+        recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+        QCOMPARE(recognizer->audioFormat().sampleRate, 16000.0);
+        QVERIFY(residentCodeKiB(file) > 0);
+        if (!espeak || otherFile.isEmpty())
+            QSKIP("libespeak-ng, or a spare library to load beside the module, is missing");
     }
 
     void withoutTheModulesEachBackEndFailsAndSaysWhy() {
