@@ -209,6 +209,17 @@ public:
         }
     }
 
+    // Whether file `name`, whose identity is now `identity`, is as the last
+    // refresh (or remember) left it, and what it decoded to is `value` or was
+    // lent out as `version`: a writer that holds that value need not read it
+    // again.
+    bool holds(const QString &name, const MeetingFiles::Identity &identity, const T &value, quint64 version) const {
+        const auto known = m_entries.constFind(name);
+        if (known == m_entries.constEnd() || !(known->identity == identity))
+            return false;
+        return known->lentAs ? version && known->lentAs == version : known->value && *known->value == value;
+    }
+
     // How many files the last refresh decoded (new or changed ones).
     qsizetype lastDecoded() const { return m_lastDecoded; }
 

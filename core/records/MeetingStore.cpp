@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <deque>
 #include <cmath>
 
 namespace doduvadiv {
@@ -254,25 +256,29 @@ namespace {
 // as QJsonDocument's indented form writes them, without a QJsonObject per
 // line. A record this cannot vouch for goes through QJsonDocument whole.
 class LinesWriter {
-public:
-    explicit LinesWriter(QByteArray &out) : m_out(out) {}
+  public:
+    // Writes after what `out` holds; finish() ends the array and trims `out`.
+    explicit LinesWriter(QByteArray &out) : m_out(out), m_at(out.size()) {}
 
     // False when a text would not come back from UTF-8 unchanged.
     bool line(double time, std::string_view text, const QString *speaker, const QString *guess) {
-        m_out += m_first ? "\n        {\n" : ",\n        {\n";
-        m_first = false;
-        if (guess && !field("guess", *guess))
-            return false;
-        if (speaker && !field("speaker", *speaker))
-            return false;
         if (!validUTF8(text))
             return false;
-        key("text");
-        string(text);
-        m_out += ",\n";
-        key("time");
-        number(time);
-        m_out += "\n        }";
+        const Name *g = guess ? name(*guess) : nullptr;
+        const Name *s = speaker ? name(*speaker) : nullptr;
+        if ((guess && !g) || (speaker && !s))
+            return false;
+        // Every byte escaped at most six wide, the keys and indents well within the rest.
+        char *p = room(160 + 6 * (qsizetype(text.size()) + (g ? g->utf8.size() : 0) + (s ? s->utf8.size() : 0)));
+        p = m_first ? put(p, "\n        {\n") : put(p, ",\n        {\n");
+        m_first = false;
+        if (g)
+            p = put(string(put(p, "            \"guess\": "), g->utf8), ",\n");
+        if (s)
+            p = put(string(put(p, "            \"speaker\": "), s->utf8), ",\n");
+        p = put(string(put(p, "            \"text\": "), text), ",\n");
+        p = put(number(put(p, "            \"time\": "), time), "\n        }");
+        m_at = p - m_out.data();
         return true;
     }
     bool line(const MeetingRecord::Line &l) {
@@ -283,64 +289,99 @@ public:
                     l.guess ? &*l.guess : nullptr);
     }
     // After the last line: the array's end at the object's first level.
-    void finish() { m_out += "\n    ]"; }
+    void finish() {
+        m_out.resize(m_at);
+        m_out += "\n    ]";
+    }
 
-private:
-    void key(const char *name) {
-        m_out += "            \"";
-        m_out += name;
-        m_out += "\": ";
-    }
-    bool field(const char *name, const QString &value) {
+  private:
+    // A speaker's or guess's UTF-8, made once per name: a transcript holds few.
+    struct Name {
+        const QChar *data;
+        qsizetype size;
+        std::string_view utf8;
+        QByteArray bytes;
+    };
+    const Name *name(const QString &value) {
+        // The same text shared by many lines is found by where it lies.
+        for (const Name &n : m_names)
+            if (n.data == value.constData() && n.size == value.size())
+                return &n;
         if (!Text::survivesUTF8(value))
-            return false;
-        key(name);
-        const QByteArray bytes = value.toUtf8();
-        string(std::string_view(bytes.constData(), size_t(bytes.size())));
-        m_out += ",\n";
-        return true;
+            return nullptr;
+        if (m_names.size() == 16)
+            m_names.pop_front();
+        Name &n = m_names.emplace_back(Name{value.constData(), value.size(), {}, value.toUtf8()});
+        n.utf8 = std::string_view(n.bytes.constData(), size_t(n.bytes.size()));
+        return &n;
     }
-    void string(std::string_view text) {
+    // At least `n` bytes writable at the end.
+    char *room(qsizetype n) {
+        if (const qsizetype need = m_at + n; m_out.size() < need)
+            m_out.resize(need <= m_out.capacity() ? m_out.capacity() : std::max(need, 2 * m_out.size()));
+        return m_out.data() + m_at;
+    }
+    template <std::size_t N> static char *put(char *p, const char (&text)[N]) {
+        std::memcpy(p, text, N - 1);
+        return p + N - 1;
+    }
+    static char *string(char *p, std::string_view text) {
         static constexpr char hex[] = "0123456789abcdef";
-        m_out += '"';
+        *p++ = '"';
         const char *run = text.data();
         const char *end = text.data() + text.size();
+        const auto flush = [&](const char *upTo) {
+            std::memcpy(p, run, size_t(upTo - run));
+            p += upTo - run;
+        };
         for (const char *c = run; c != end; ++c) {
             const auto u = uchar(*c);
             if (u >= 0x20 && u != '"' && u != '\\')
                 continue;
-            m_out.append(run, c - run);
+            flush(c);
             run = c + 1;
-            m_out += '\\';
+            *p++ = '\\';
             switch (u) {
-            case '"': m_out += '"'; break;
-            case '\\': m_out += '\\'; break;
-            case '\b': m_out += 'b'; break;
-            case '\f': m_out += 'f'; break;
-            case '\n': m_out += 'n'; break;
-            case '\r': m_out += 'r'; break;
-            case '\t': m_out += 't'; break;
+            case '"':
+                *p++ = '"';
+                break;
+            case '\\':
+                *p++ = '\\';
+                break;
+            case '\b':
+                *p++ = 'b';
+                break;
+            case '\f':
+                *p++ = 'f';
+                break;
+            case '\n':
+                *p++ = 'n';
+                break;
+            case '\r':
+                *p++ = 'r';
+                break;
+            case '\t':
+                *p++ = 't';
+                break;
             default:
-                m_out += "u00";
-                m_out += hex[u >> 4];
-                m_out += hex[u & 0xf];
+                p = put(p, "u00");
+                *p++ = hex[u >> 4];
+                *p++ = hex[u & 0xf];
             }
         }
-        m_out.append(run, end - run);
-        m_out += '"';
+        flush(end);
+        *p++ = '"';
+        return p;
     }
-    // As QJsonValue keeps a double: a whole number within 2^53 as an integer.
-    void number(double d) {
-        if (!std::isfinite(d)) {
-            m_out += "null";
-            return;
-        }
-        if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) {
-            char digits[24];
-            const auto end = std::to_chars(digits, digits + sizeof digits, qint64(d)).ptr;
-            m_out.append(digits, end - digits);
-        } else
-            m_out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    // As QJsonValue keeps a double: a whole number within 2^53 as an
+    // integer, any other as QByteArray::number(d, 'g', shortest) writes it,
+    // which is the shortest form that reads back (std::to_chars's too).
+    static char *number(char *p, double d) {
+        if (!std::isfinite(d))
+            return put(p, "null");
+        if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
+            return std::to_chars(p, p + 24, qint64(d)).ptr;
+        return std::to_chars(p, p + 32, d).ptr;
     }
     // Well-formed UTF-8 (no overlong form, surrogate or code point past U+10FFFF).
     static bool validUTF8(std::string_view text) {
@@ -382,37 +423,72 @@ private:
     }
 
     QByteArray &m_out;
+    qsizetype m_at; // the end of what is written
     bool m_first = true;
+    std::deque<Name> m_names;
 };
+} // namespace
+
+namespace {
+constexpr QByteArrayView fileEnding = "\n}\n";
+
+// The file's form from the transcript's key on, after `out` (the other
+// fields' document up to the comma that ends their last); false when a text
+// would not come back from UTF-8 unchanged.
+bool appendLines(QByteArray &out, const MeetingRecord::Transcript &transcript) {
+    // Grown once: the texts and, per line, its keys, indents and numbers,
+    // with room for the longest text escaped.
+    qsizetype texts = 0, longest = 0;
+    const auto count = [&](qsizetype size) {
+        texts += size;
+        longest = std::max(longest, size);
+    };
+    if (!transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) { count(qsizetype(p.text.size())); }))
+        for (const MeetingRecord::Line &l : transcript.lines())
+            count(l.text.size() * 3);
+    out.reserve(out.size() + texts + qsizetype(transcript.size()) * 160 + 6 * longest + 1024);
+    out += QByteArrayView(MeetingDecoder::transcriptKey);
+    LinesWriter lines(out);
+    bool whole = true;
+    if (!transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) {
+            whole = whole && lines.line(p.time, p.text, p.speaker, p.guess);
+        })) {
+        for (const MeetingRecord::Line &l : transcript.lines())
+            if (!(whole = lines.line(l)))
+                break;
+    }
+    if (!whole)
+        return false;
+    lines.finish();
+    out += fileEnding;
+    return true;
+}
+
+// `changed` in the file form, its other fields' bytes taken from the file
+// (`bytes`, of this program's layout) when they are all that differs from
+// `held`, what those bytes hold: the same bytes the encoder writes for them.
+QByteArray withNewLines(QByteArrayView bytes, const MeetingRecord &held, const MeetingRecord &changed) {
+    const qsizetype at = MeetingDecoder::transcriptAt(bytes);
+    if (at < 1 || bytes[at - 1] != ',' || !bytes.endsWith(QByteArrayView("\n    ]\n}\n")))
+        return {};
+    MeetingRecord probe = changed;
+    probe.transcript = held.transcript;
+    if (!(probe == held))
+        return {};
+    QByteArray out = bytes.first(at).toByteArray();
+    return appendLines(out, changed.transcript) ? out : QByteArray();
+}
 } // namespace
 
 QByteArray MeetingStore::encode(const MeetingRecord &record) {
     // The transcript's key sorts last: the other fields' document, then the lines.
     QByteArray out = QJsonDocument(record.toJsonWithoutLines()).toJson(QJsonDocument::Indented);
-    static constexpr QByteArrayView ending = "\n}\n";
-    if (!out.endsWith(ending))
+    if (!out.endsWith(fileEnding))
         return QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
-    out.chop(ending.size());
-    // Grown once: the texts and, per line, its keys, indents and numbers.
-    qsizetype texts = 0;
-    if (!record.transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) { texts += qsizetype(p.text.size()); }))
-        for (const MeetingRecord::Line &l : record.transcript.lines())
-            texts += l.text.size();
-    out.reserve(out.size() + texts + qsizetype(record.transcript.size()) * 160 + 64);
-    out += ",\n    \"transcript\": [";
-    LinesWriter lines(out);
-    bool whole = true;
-    if (!record.transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) {
-            whole = whole && lines.line(p.time, p.text, p.speaker, p.guess);
-        })) {
-        for (const MeetingRecord::Line &l : record.transcript.lines())
-            if (!(whole = lines.line(l)))
-                break;
-    }
-    if (!whole)
+    out.chop(fileEnding.size());
+    out += ',';
+    if (!appendLines(out, record.transcript))
         return QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
-    lines.finish();
-    out += ending;
     return out;
 }
 
@@ -482,17 +558,41 @@ void MeetingStore::remember(const QString &path, MeetingRecord record) const {
     m_kept->folder.remember(QFileInfo(path).fileName(), std::move(kept));
 }
 
-std::optional<MeetingRecord>
-MeetingStore::update(const QString &id,
-                     const std::function<std::optional<MeetingRecord>(MeetingRecord stored)> &change) const {
+std::optional<MeetingRecord> MeetingStore::update(const QString &id, const Change &change) const {
+    return update(id, nullptr, 0, change);
+}
+
+std::optional<MeetingRecord> MeetingStore::update(const QString &id, const MeetingRecord &held, quint64 version,
+                                                  const Change &change) const {
+    return update(id, &held, version, change);
+}
+
+std::optional<MeetingRecord> MeetingStore::update(const QString &id, const MeetingRecord *held, quint64 version,
+                                                  const Change &change) const {
     const QString path = this->path(id);
     if (path.isEmpty())
         return std::nullopt;
     const FileClaim claim(path);
-    const RegularFileRead read = readMeetingFile(path);
-    if (read.status != RegularFileRead::Status::Ok)
-        return std::nullopt;
-    std::optional<MeetingRecord> stored = decode(read.bytes);
+    std::optional<MeetingRecord> stored;
+    // The held record as the file holds it, kept apart: `change` may take it from its owner.
+    std::optional<MeetingRecord> asRead;
+    std::optional<MeetingFiles::Identity> heldAs;
+    if (held) {
+        // Unchanged since this store read or wrote it: decoding it again would give `held`.
+        if (const std::optional<MeetingFiles::Identity> now = MeetingFiles::identity(path, maxFileBytes)) {
+            QMutexLocker lock(&m_kept->mutex);
+            if (m_kept->folder.holds(path.mid(m_directory.size() + 1), *now, *held, version)) {
+                stored = asRead = *held;
+                heldAs = now;
+            }
+        }
+    }
+    if (!stored) {
+        const RegularFileRead read = readMeetingFile(path);
+        if (read.status != RegularFileRead::Status::Ok)
+            return std::nullopt;
+        stored = decode(read.bytes);
+    }
     if (!stored)
         return std::nullopt;
     const MeetingRecord::Transcript lines = stored->transcript; // shared, not copied
@@ -505,7 +605,17 @@ MeetingStore::update(const QString &id,
         logError(QStringLiteral("couldn't save %1: a change may not alter its identifier").arg(QFileInfo(path).fileName()));
         return std::nullopt;
     }
-    if (const std::optional<QString> failure = JSON::writeBytes(path, encode(*changed))) {
+    // Only the lines changed in a file of this program's layout: they are
+    // written after the file's own bytes for the rest.
+    QByteArray bytes;
+    if (heldAs && !changed->transcript.isUnread()) {
+        const MeetingFiles::Read read = MeetingFiles::read(path, maxFileBytes);
+        if (read.status == MeetingFiles::Read::Status::Ok && read.identity == *heldAs)
+            bytes = withNewLines(read.bytes, *asRead, *changed);
+    }
+    if (bytes.isEmpty())
+        bytes = encode(*changed);
+    if (const std::optional<QString> failure = JSON::writeBytes(path, bytes)) {
         logError(QStringLiteral("couldn't save %1: %2").arg(QFileInfo(path).fileName(), *failure));
         return std::nullopt;
     }

@@ -51,8 +51,13 @@ public:
     // nothing to leave the file alone. No other save or removal of that file
     // in this process runs in between, so a meeting edited meanwhile is seen
     // and one removed meanwhile is not brought back. Returns what was written.
-    std::optional<MeetingRecord>
-    update(const QString &id, const std::function<std::optional<MeetingRecord>(MeetingRecord stored)> &change) const;
+    using Change = std::function<std::optional<MeetingRecord>(MeetingRecord stored)>;
+    std::optional<MeetingRecord> update(const QString &id, const Change &change) const;
+    // The same for a record whose owner holds it as `held`, lent as `version`
+    // (see lend): while its file is as this store last read or wrote it,
+    // `change` gets `held` and the file is not read again.
+    std::optional<MeetingRecord> update(const QString &id, const MeetingRecord &held, quint64 version,
+                                        const Change &change) const;
     // Removes the record's file; a missing file is not a failure.
     bool remove(const QString &id) const;
     // Every readable record of the folder, newest start first; files that are
@@ -97,6 +102,8 @@ private:
     void remember(const QString &path, MeetingRecord record) const;
 
     void lend(std::span<const MeetingRecord> records, std::span<const quint64> versions, MeetingRecord *taking) const;
+    std::optional<MeetingRecord> update(const QString &id, const MeetingRecord *held, quint64 version,
+                                        const Change &change) const;
 
     struct Kept;
     // The read ahead of that folder, taken once; else a new one.

@@ -1,6 +1,9 @@
 #include "BackendModule.h"
 
+#include "SharedObjects.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -26,7 +29,7 @@ struct Module {
     bool loaded = false;
     QObject *root = nullptr;
     QString problem;
-    QSet<QByteArray> mappedBefore; // the shared objects in the process before its load
+    QSet<QByteArray> ownObjects; // the shared objects its load mapped, itself among them
 };
 struct Modules {
     QMutex mutex;
@@ -38,17 +41,6 @@ struct Modules {
 Modules &modules() {
     static Modules *const m = new Modules;
     return *m;
-}
-
-QSet<QByteArray> sharedObjects() {
-    QSet<QByteArray> out;
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            static_cast<QSet<QByteArray> *>(data)->insert(QByteArray(info->dlpi_name));
-            return 0;
-        },
-        &out);
-    return out;
 }
 
 // Text relocations write into an object's code: its pages are then its own.
@@ -74,10 +66,13 @@ Module &loaded(Modules &m, const QString &name) {
     // Kept for good (never unloaded): the back end's objects may live until
     // the process ends.
     module.loader = new QPluginLoader(path);
-    module.mappedBefore = sharedObjects();
+    const QSet<QByteArray> before = SharedObjects::mapped();
     module.loaded = module.loader->load();
+    if (module.loaded)
+        module.ownObjects = SharedObjects::broughtIn(before, QFile::encodeName(BackendModule::fileName(name)));
     if (module.loaded) {
-        qCDebug(modulesLog, "loaded the %s module from %s", qPrintable(name), qPrintable(path));
+        qCDebug(modulesLog, "loaded the %s module from %s, %lld shared objects with it", qPrintable(name), qPrintable(path),
+                qint64(module.ownObjects.size()));
     } else {
         module.problem = QStringLiteral("the %1 module could not be loaded from %2: %3").arg(name, path, module.loader->errorString());
         qCCritical(modulesLog, "%s", qPrintable(module.problem));
@@ -104,9 +99,9 @@ bool BackendModule::isLoaded(const QString &name) {
     return it != modules().byName.constEnd() && it->loaded;
 }
 
-void BackendModule::dropCodePages(const QString &name) {
+void BackendModule::dropCodePages(const QString &name, const QSet<QByteArray> &alsoItsOwn) {
     struct Walk {
-        QSet<QByteArray> before;
+        QSet<QByteArray> own;
         uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
         std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
     } walk;
@@ -115,12 +110,12 @@ void BackendModule::dropCodePages(const QString &name) {
         const auto it = modules().byName.constFind(name);
         if (it == modules().byName.constEnd() || !it->loaded)
             return;
-        walk.before = it->mappedBefore;
+        walk.own = it->ownObjects + alsoItsOwn;
     }
     dl_iterate_phdr(
         [](dl_phdr_info *info, size_t, void *data) {
             auto &walk = *static_cast<Walk *>(data);
-            if (walk.before.contains(QByteArray(info->dlpi_name)) || writesItsCode(*info))
+            if (!walk.own.contains(QByteArray(info->dlpi_name)) || writesItsCode(*info))
                 return 0;
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr) &segment = info->dlpi_phdr[i];

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 namespace doduvadiv {
@@ -30,12 +32,13 @@ public:
         return out;
     }
     static bool isLoaded(const QString &name);
-    // Unmaps the pages of read-only code and data of the module and of the
-    // libraries mapped since its load (those it needs, those its code loads
-    // as it runs), while none of it runs (a module used only in meetings,
-    // between them): the kernel maps them again from the files, usually from
-    // its cache, as they next run. Written pages are left alone. Any thread.
-    static void dropCodePages(const QString &name);
+    // Unmaps the pages of read-only code and data of the module, of the
+    // libraries its load brought in and of `alsoItsOwn` (those its code
+    // loaded as it ran, SharedObjects::broughtIn), while none of it runs (a
+    // module used only in meetings, between them): the kernel maps them again
+    // from the files, usually from its cache, as they next run. Libraries
+    // mapped by anyone else, and written pages, are left alone. Any thread.
+    static void dropCodePages(const QString &name, const QSet<QByteArray> &alsoItsOwn = {});
 
     // Where modules are looked for; the program's own folder unless set
     // (tests, whose programs lie elsewhere). Before the first load.

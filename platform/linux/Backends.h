@@ -6,6 +6,8 @@
 #include "calendar/CalendarStore.h"
 #include "records/SecretStore.h"
 
+#include <QByteArray>
+#include <QSet>
 #include <QtPlugin>
 #include <memory>
 
@@ -35,6 +37,9 @@ class SpeechBackend {
 public:
     virtual ~SpeechBackend() = default;
     virtual std::unique_ptr<SpeechEngine> makeSpeechEngine() = 0;
+    // The shared objects its code loaded as it ran, not with the module:
+    // their code is the module's own too (BackendModule::dropCodePages).
+    virtual QSet<QByteArray> librariesLoaded() const = 0;
 };
 
 class SecretBackend {

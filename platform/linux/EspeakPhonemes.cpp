@@ -1,8 +1,11 @@
 #include "EspeakPhonemes.h"
 
+#include "SharedObjects.h"
+
 #include <QProcess>
 
 #include <dlfcn.h>
+#include <atomic>
 #include <mutex>
 
 namespace doduvadiv::EspeakPhonemes {
@@ -70,8 +73,11 @@ class Library {
   public:
     static Library &instance() {
         static Library library;
+        made.store(&library, std::memory_order_release);
         return library;
     }
+    static inline std::atomic<const Library *> made{nullptr};
+    QSet<QByteArray> m_libraries;
     bool isLoaded() const { return m_toPhonemes != nullptr; }
     // The word's phonemes as "-x --sep=_" writes them; empty when it has none.
     QString phonemes(const QString &word) {
@@ -100,10 +106,13 @@ class Library {
     using SetVoiceByName = int (*)(const char *name);
     using TextToPhonemes = const char *(*)(const void **text, int textMode, int phonemeMode);
 
+    static constexpr const char *fileName = "libespeak-ng.so.1";
     Library() {
-        void *handle = dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
+        const QSet<QByteArray> before = SharedObjects::mapped();
+        void *handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             return;
+        m_libraries = SharedObjects::broughtIn(before, fileName);
         auto initialize = reinterpret_cast<Initialize>(dlsym(handle, "espeak_Initialize"));
         auto setVoice = reinterpret_cast<SetVoiceByName>(dlsym(handle, "espeak_SetVoiceByName"));
         auto toPhonemes = reinterpret_cast<TextToPhonemes>(dlsym(handle, "espeak_TextToPhonemes"));
@@ -153,6 +162,11 @@ QHash<QString, QString> phonemesOfProgram(const QStringList &words) {
 
 void warmUp() {
     Library::instance();
+}
+
+QSet<QByteArray> libraries() {
+    const Library *library = Library::made.load(std::memory_order_acquire);
+    return library ? library->m_libraries : QSet<QByteArray>();
 }
 
 QHash<QString, QString> phonemesOf(const QStringList &words) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -21,6 +23,10 @@ QHash<QString, QString> phonemesOf(const QStringList &words);
 // Loads and starts the library (tens of milliseconds, once per process), so
 // the first words asked for later do not wait for it.
 void warmUp();
+
+// The shared objects the library's load mapped (none before it, or when it
+// was mapped already); never loads it.
+QSet<QByteArray> libraries();
 
 // The model's phones for espeak-ng phonemes ("K Y UW B ER N IY T S"), or
 // nothing when one of them has no counterpart in the table.

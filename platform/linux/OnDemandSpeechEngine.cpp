@@ -72,7 +72,10 @@ struct OnDemandSpeechEngine::State : std::enable_shared_from_this<State> {
         released.reset();
         const bool gaveBack = FreedMemory::giveBack();
         // Until the next meeting none of the recogniser's code runs.
-        BackendModule::dropCodePages(moduleName());
+        QSet<QByteArray> loaded;
+        if (auto *backend = BackendModule::backend<SpeechBackend>(moduleName()))
+            loaded = backend->librariesLoaded();
+        BackendModule::dropCodePages(moduleName(), loaded);
         qCDebug(speechMemoryLog, "speech engine let go%s", gaveBack ? ", freed memory given back" : "");
     }
 };

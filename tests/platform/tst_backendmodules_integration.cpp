@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,9 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+
+#include <dlfcn.h>
+#include <link.h>
 
 using namespace doduvadiv;
 
@@ -82,21 +86,36 @@ int missingProbe(int argc, char **argv) {
     return 0;
 }
 
-// Resident KiB of the executable mappings of `file` in this process.
-qint64 residentCodeKiB(const QString &file) {
+// Resident KiB of the executable mappings of `file` in this process; with
+// `touch`, each of their pages is read first.
+qint64 residentCodeKiB(const QString &file, bool touch = false) {
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     if (!smaps.open(QIODevice::ReadOnly))
         return -1;
     qint64 out = 0;
     bool counted = false;
+    const long page = sysconf(_SC_PAGESIZE);
     for (const QByteArray &line : smaps.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 6 && fields[0].contains('-') && fields[1].size() == 4)
+        if (fields.size() >= 6 && fields[0].contains('-') && fields[1].size() == 4) {
             counted = fields[1].contains('x') && fields[5].endsWith('/' + file.toUtf8());
-        else if (counted && fields.size() >= 2 && fields[0] == "Rss:")
+            const QList<QByteArray> range = fields[0].split('-');
+            for (quintptr at = range[0].toULongLong(nullptr, 16), end = range[1].toULongLong(nullptr, 16);
+                 touch && counted && at < end; at += quintptr(page))
+                (void)*reinterpret_cast<const volatile char *>(at);
+        } else if (counted && fields.size() >= 2 && fields[0] == "Rss:") {
             out += fields[1].toLongLong();
+        }
     }
-    return out;
+    return touch ? residentCodeKiB(file) : out;
+}
+
+// The file name of a loaded library as /proc/self/smaps shows it (the link resolved).
+QString fileOf(void *handle) {
+    link_map *map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0)
+        return {};
+    return QFileInfo(QFile::decodeName(map->l_name)).canonicalFilePath().section(QLatin1Char('/'), -1);
 }
 
 class TestBackendModules : public QObject {
@@ -212,8 +231,9 @@ private Q_SLOTS:
         QTRY_COMPARE(engine.releases(), 3);
     }
 
-    // Between meetings the recogniser's code is not kept in memory; the next
-    // use runs it again.
+    // Between meetings the recogniser's code is not kept in memory, nor that
+    // of the library its code loads as it starts; a library mapped after it
+    // by someone else keeps its pages. The next use runs it again.
     void speechCodeIsDroppedOnceLetGo() {
         OnDemandSpeechEngine engine;
         engine.setReleaseDelay(std::chrono::milliseconds(0));
@@ -221,11 +241,34 @@ private Q_SLOTS:
         std::unique_ptr<SpeechRecognizer> recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
         const qint64 inUse = residentCodeKiB(file);
         QVERIFY2(inUse >= 64, qPrintable(QString::number(inUse)));
+        void *espeak = dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_NOLOAD);
+        const QString espeakFile = espeak ? fileOf(espeak) : QString();
+        if (espeak)
+            dlclose(espeak);
+        const qint64 espeakInUse = espeak ? residentCodeKiB(espeakFile, true) : 0;
+        // Libraries nothing in this program needs: the first one not mapped yet.
+        QString otherFile;
+        for (const char *name : {"libgmp.so.10", "libexpat.so.1", "libsqlite3.so.0", "libxml2.so.2"}) {
+            if (void *mapped = dlopen(name, RTLD_NOW | RTLD_NOLOAD)) {
+                dlclose(mapped);
+            } else if (void *other = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+                otherFile = fileOf(other);
+                break;
+            }
+        }
+        const qint64 otherInUse = otherFile.isEmpty() ? 0 : residentCodeKiB(otherFile, true);
+
         recognizer.reset();
         QTRY_VERIFY_WITH_TIMEOUT(residentCodeKiB(file) < inUse / 4, 20000);
+        if (espeak)
+            QVERIFY2(residentCodeKiB(espeakFile) < espeakInUse / 4, qPrintable(QString::number(espeakInUse)));
+        if (!otherFile.isEmpty())
+            QVERIFY2(residentCodeKiB(otherFile) > otherInUse / 2, qPrintable(otherFile + QLatin1Char(' ') + QString::number(otherInUse)));
         recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
         QCOMPARE(recognizer->audioFormat().sampleRate, 16000.0);
         QVERIFY(residentCodeKiB(file) > 0);
+        if (!espeak || otherFile.isEmpty())
+            QSKIP("libespeak-ng, or a spare library to load beside the module, is missing");
     }
 
     void withoutTheModulesEachBackEndFailsAndSaysWhy() {

@@ -363,7 +363,10 @@ private Q_SLOTS:
                           line(0.1, QString::fromUtf8("caf\u00e9 \u2028 \U0001F600 \u4e2d\u6587")),
                           line(12.345678901234, QString(), QString::fromUtf8("Zo\u00eb \"Z\""), QStringLiteral("G\\")),
                           line(3600, QStringLiteral("whole"), MeetingRecord::Line::you),
-                          line(1e-7, QStringLiteral("tiny")), line(86399.999, QStringLiteral("late"))};
+                          line(1e-7, QStringLiteral("tiny")), line(86399.999, QStringLiteral("late")),
+                          line(1e-4, QStringLiteral("at the notation's turn")), line(-2.5, QStringLiteral("negative")),
+                          line(123456789012.5, QStringLiteral("long")), line(1e21 + 0.5, QStringLiteral("huge")),
+                          line(9007199254740993.0, QStringLiteral("past 2^53")), line(1.0 / 3, QStringLiteral("third"))};
         QTest::newRow("escapes, numbers, names") << odd;
         MeetingRecord lone = odd;
         lone.transcript.edit().push_back(line(5, QString(QChar(0xd800)) + QStringLiteral("lone surrogate")));
@@ -426,6 +429,80 @@ private Q_SLOTS:
         }));
         QCOMPARE(calls, 0);
         QCOMPARE(env.readFile("meetings/" + m.id + ".json"), QByteArray("{ not json"));
+    }
+
+    // An update given the record its owner holds takes it instead of the
+    // file only while the file is as the store last saw it and the record is
+    // what it read (lent as that version, or equal to its own copy). Either
+    // way the file then holds the encoder's bytes of what was written, also
+    // when only its lines changed (the rest is kept from the file).
+    void updateTakesAHeldRecordOnlyForTheFileAsRead_data() {
+        QTest::addColumn<bool>("lent");
+        QTest::addColumn<QString>("change"); // what happens after the read
+        QTest::addColumn<bool>("linesOnly"); // the update changes only the lines
+        QTest::addColumn<bool>("taken");     // the held record is what the change gets
+        QTest::newRow("lent") << true << QString() << true << true;
+        QTest::newRow("lent, more than the lines changed") << true << QString() << false << true;
+        QTest::newRow("lent, the file changed behind the store") << true << "file" << true << false;
+        QTest::newRow("lent, another version held") << true << "version" << true << false;
+        QTest::newRow("kept, equal") << false << QString() << true << true;
+        QTest::newRow("kept, a file of another layout") << false << "layout" << true << true;
+        QTest::newRow("kept, the file changed behind the store") << false << "file" << true << false;
+        QTest::newRow("kept, an edit whose save failed") << false << "held" << true << false;
+        QTest::newRow("removed") << true << "removed" << true << false;
+    }
+    void updateTakesAHeldRecordOnlyForTheFileAsRead() {
+        QFETCH(bool, lent);
+        QFETCH(QString, change);
+        QFETCH(bool, linesOnly);
+        QFETCH(bool, taken);
+        test::TestEnv env;
+        MeetingStore store = storeWithFolder(env.path("meetings"));
+        MeetingRecord m = test::fullRecord();
+        m.transcript = bigRecord(m.id, 1).transcript;
+        m.transcript.edit()[3].guess = QString::fromUtf8("Zo\u00eb \"Z\"");
+        m.transcript.edit()[4].speaker = MeetingRecord::Line::you;
+        if (change == "layout")
+            writeTo(store.path(m.id), QJsonDocument(m.toJson()).toJson(QJsonDocument::Compact));
+        else
+            QVERIFY(store.save(m));
+        std::vector<MeetingRecord> held = store.all();
+        QCOMPARE(held.size(), size_t(1));
+        const std::vector<quint64> versions{7};
+        if (lent)
+            store.lend(held, versions);
+        MeetingRecord onDisk = held[0];
+        if (change == "file") {
+            onDisk.title = QStringLiteral("Edited elsewhere");
+            writeTo(store.path(m.id), MeetingStore::encode(onDisk));
+        } else if (change == "held") {
+            held[0].title = QStringLiteral("Edited, not saved");
+        } else if (change == "removed") {
+            QVERIFY(QFile::remove(store.path(m.id)));
+        }
+        std::optional<MeetingRecord> seen;
+        const std::optional<MeetingRecord> written =
+            store.update(m.id, held[0], change == "version" ? 8 : 7, [&](MeetingRecord stored) {
+                seen = stored;
+                if (!linesOnly)
+                    stored.summary.reset();
+                std::vector<MeetingRecord::Line> &lines = stored.transcript.edit();
+                lines.erase(lines.begin() + 1);
+                lines.back().guess = QStringLiteral("Dana");
+                return std::optional<MeetingRecord>(std::move(stored));
+            });
+        if (change == "removed") {
+            QVERIFY(!seen && !written);
+            QVERIFY(entries(store.directory()).isEmpty());
+            return;
+        }
+        QVERIFY(seen && written);
+        QCOMPARE(&seen->transcript.lines() == &held[0].transcript.lines(), taken);
+        QCOMPARE(*seen, onDisk);
+        QCOMPARE(written->summary.has_value(), linesOnly);
+        QCOMPARE(written->transcript.size(), m.transcript.size() - 1);
+        QCOMPARE(env.readFile("meetings/" + m.id + ".json"), MeetingStore::encode(*written));
+        QCOMPARE(MeetingStore(store.directory()).all(), std::vector<MeetingRecord>{*written});
     }
 
     // A save or removal of the same file waits while an update holds it, so

@@ -174,6 +174,7 @@ std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> rec
         return std::nullopt;
     };
     std::vector<MeetingRecord> replaced;
+    std::vector<std::size_t> positions;
     for (MeetingRecord &record : records) {
         const std::optional<std::size_t> found = position(record.id);
         if (!found)
@@ -184,10 +185,17 @@ std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> rec
         MeetingSnapshot &list = editable();
         list.stamps[*found] = newStamp();
         replaced.push_back(std::exchange(list.meetings[*found], std::move(record)));
+        positions.push_back(*found);
         Q_EMIT meetingReplaced(int(*found));
     }
     if (!replaced.empty()) {
-        lendToStore();
+        // The others stay lent under their stamps: only the new records go to
+        // the store, one by one while few (lending looks at every kept record).
+        if (many)
+            lendToStore();
+        else
+            for (const std::size_t i : positions)
+                lendToStore(i, 1);
         FreedMemory::giveBackSoon();
         Q_EMIT meetingsChanged();
     }

@@ -1,7 +1,7 @@
 #include "model/meetings/TranscriptCleanup.h"
 
-#include "model/settings/AppSettings.h"
 #include "model/meetings/MeetingList.h"
+#include "model/settings/AppSettings.h"
 
 #include "audio/EchoFilter.h"
 #include "audio/SpeakerGuess.h"
@@ -42,8 +42,8 @@ Plan planOf(const MeetingRecord &record, const QStringList &knownNames) {
     views.reserve(transcript.size());
     oldGuesses.reserve(transcript.size());
     if (!transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) {
-            views.push_back(EchoFilter::LineView{p.time, QUtf8StringView(p.text.data(), qsizetype(p.text.size())),
-                                                 p.isYou()});
+            views.push_back(
+                EchoFilter::LineView{p.time, QUtf8StringView(p.text.data(), qsizetype(p.text.size())), p.isYou()});
             oldGuesses.push_back(p.guess);
         })) {
         for (const MeetingRecord::Line &line : transcript.lines()) {
@@ -138,8 +138,9 @@ MeetingRecord TranscriptCleanup::cleanedTranscript(const MeetingRecord &record) 
 struct TranscriptCleanup::Pass {
     struct Item {
         QString id;
-        // The record the list held, until the pool has written it.
+        // The record the list held, until the pool has written it, and its stamp.
         MeetingRecord listed;
+        quint64 stamp = 0;
         // The transcript the list held, and the clean-up's: of a compact
         // one, its lines taken out of the same text block, not a copy.
         MeetingRecord::Transcript before, cleaned;
@@ -159,8 +160,8 @@ void TranscriptCleanup::cleanSavedTranscripts() {
     // Set before any work: an interrupted run is not resumed.
     Settings::setValue(doneKey, true);
     // The list is shared with the pool, not copied.
-    auto pass = std::make_shared<Pass>(Pass{m_n.meetings->snapshot(), {}, m_n.names->knownNames(),
-                                            m_n.meetings->store(), m_n.meetings->revision()});
+    auto pass = std::make_shared<Pass>(
+        Pass{m_n.meetings->snapshot(), {}, m_n.names->knownNames(), m_n.meetings->store(), m_n.meetings->revision()});
     auto task = cleanAll(std::move(pass));
     Q_UNUSED(task);
 }
@@ -181,8 +182,13 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
                 return;
             const Plan plan = planOf(m, pass->names);
             if (plan.changes)
-                judged[i] = Pass::Item{m.id, m, m.transcript, m.transcript.subset(plan.kept, plan.guesses),
-                                       plan.removed, std::nullopt};
+                judged[i] = Pass::Item{m.id,
+                                       m,
+                                       pass->list->stamps[i],
+                                       m.transcript,
+                                       m.transcript.subset(plan.kept, plan.guesses),
+                                       plan.removed,
+                                       std::nullopt};
         });
         QSet<QString> seen;
         for (std::optional<Pass::Item> &item : judged)
@@ -197,28 +203,30 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
             yieldToForeground();
             Pass::Item &item = pass.items[i];
             // The file as it is now: a recap stored meanwhile is kept, and a
-            // meeting deleted is not written again.
-            item.written = pass.store.update(item.id, [&](MeetingRecord stored) -> std::optional<MeetingRecord> {
-                if (!(stored.transcript == item.before)) {
-                    // Its transcript changed since the list read it: judged again.
-                    const Plan plan = planOf(stored, pass.names);
-                    if (!plan.changes)
-                        return std::nullopt;
-                    item.removed = plan.removed;
-                    item.cleaned = stored.transcript.subset(plan.kept, plan.guesses);
-                    item.before = std::move(stored.transcript);
-                    stored.transcript = std::move(item.cleaned);
-                    return stored;
-                }
-                // A file as the list has it gets the list's record: the list
-                // then keeps its own fields instead of the pool's new copy of
-                // each, scattered among what the pass freed. A file saved
-                // meanwhile keeps what it holds.
-                stored.transcript = item.listed.transcript;
-                MeetingRecord &kept = stored == item.listed ? item.listed : stored;
-                kept.transcript = std::move(item.cleaned);
-                return std::move(kept);
-            });
+            // meeting deleted is not written again. A file as the list read
+            // it is not read again.
+            item.written = pass.store.update(item.id, item.listed, item.stamp,
+                                             [&](MeetingRecord stored) -> std::optional<MeetingRecord> {
+                                                 if (!(stored.transcript == item.before)) {
+                                                     // Its transcript changed since the list read it: judged again.
+                                                     const Plan plan = planOf(stored, pass.names);
+                                                     if (!plan.changes)
+                                                         return std::nullopt;
+                                                     item.removed = plan.removed;
+                                                     item.cleaned = stored.transcript.subset(plan.kept, plan.guesses);
+                                                     item.before = std::move(stored.transcript);
+                                                     stored.transcript = std::move(item.cleaned);
+                                                     return stored;
+                                                 }
+                                                 // A file as the list has it gets the list's record: the list
+                                                 // then keeps its own fields instead of the pool's new copy of
+                                                 // each, scattered among what the pass freed. A file saved
+                                                 // meanwhile keeps what it holds.
+                                                 stored.transcript = item.listed.transcript;
+                                                 MeetingRecord &kept = stored == item.listed ? item.listed : stored;
+                                                 kept.transcript = std::move(item.cleaned);
+                                                 return std::move(kept);
+                                             });
             item.listed = {};
             item.cleaned = {};
         });

@@ -1,6 +1,7 @@
 // The speech module: pocketsphinx (and the numeric libraries under it),
 // loaded by the program the first time it transcribes.
 #include "Backends.h"
+#include "EspeakPhonemes.h"
 #include "PocketsphinxEngine.h"
 
 #include <QObject>
@@ -14,6 +15,7 @@ class SpeechPlugin : public QObject, public SpeechBackend {
 
 public:
     std::unique_ptr<SpeechEngine> makeSpeechEngine() override { return std::make_unique<PocketsphinxEngine>(); }
+    QSet<QByteArray> librariesLoaded() const override { return EspeakPhonemes::libraries(); }
 };
 
 } // namespace doduvadiv
