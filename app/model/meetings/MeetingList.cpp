@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <span>
@@ -155,7 +156,7 @@ void MeetingList::replaceMeetings(const std::vector<MeetingRecord> &records) {
     }
 }
 
-std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> records) {
+std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> records, Notice notice) {
     // A few records are found by walking the list: a table of every id costs
     // more than those walks.
     QHash<QString, std::size_t> at;
@@ -189,16 +190,22 @@ std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> rec
         Q_EMIT meetingReplaced(int(*found));
     }
     if (!replaced.empty()) {
-        // The others stay lent under their stamps: only the new records go to
-        // the store, one by one while few (lending looks at every kept record).
-        if (many)
-            lendToStore();
-        else
-            for (const std::size_t i : positions)
-                lendToStore(i, 1);
+        // Only the new records go to the store (the others stay lent under
+        // their stamps), a run of neighbouring rows at a time: lending looks
+        // at every record the store keeps.
+        std::sort(positions.begin(), positions.end());
+        for (std::size_t run = 0; run < positions.size();) {
+            std::size_t end = run + 1;
+            while (end < positions.size() && positions[end] <= positions[end - 1] + 1)
+                ++end;
+            lendToStore(positions[run], positions[end - 1] - positions[run] + 1);
+            run = end;
+        }
         FreedMemory::giveBackSoon();
-        Q_EMIT meetingsChanged();
+        m_noticeHeld = true;
     }
+    if (notice == Notice::Now && std::exchange(m_noticeHeld, false))
+        Q_EMIT meetingsChanged();
     return replaced;
 }
 
