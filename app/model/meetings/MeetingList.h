@@ -35,6 +35,8 @@ public:
     // The list as it is now, shared rather than copied. A change made while
     // a snapshot is held goes to a copy of the list.
     MeetingSnapshotPtr snapshot() const { return m_list; }
+    // Whether a snapshot of the list is held: a change now copies the list.
+    bool snapshotHeld() const { return m_list.use_count() > 1; }
     // Lets go of a snapshot on the thread pool: the last holder of a list
     // replaced meanwhile frees every record in it.
     static void release(MeetingSnapshotPtr snapshot);

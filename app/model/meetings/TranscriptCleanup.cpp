@@ -26,6 +26,7 @@ namespace doduvadiv {
 
 namespace {
 constexpr int backgroundNice = 10;
+constexpr int snapshotWaits = 10;
 
 // What the clean-up does to one transcript, judged on its lines in place:
 // the lines it keeps and the guess each of them ends with.
@@ -250,6 +251,10 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
     do {
         if (next > 0)
             co_await sleepFor(std::chrono::milliseconds(0));
+        // A change while a search holds a snapshot of the list copies every
+        // meeting: the slice waits a little for it to be let go.
+        for (int wait = 0; wait < snapshotWaits && self && self->m_n.meetings->snapshotHeld(); ++wait)
+            co_await sleepFor(std::chrono::milliseconds(2));
         if (!self)
             co_return;
         MeetingList &list = *self->m_n.meetings;
