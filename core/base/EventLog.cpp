@@ -107,18 +107,24 @@ EventLog::EventLog(const QString &folder)
 
 EventLog::~EventLog() { m_queue->waitForDone(); }
 
-void EventLog::write(const QString &text) {
+void EventLog::write(const QString &text) { write(QStringList{text}); }
+
+void EventLog::write(const QStringList &texts) {
+    if (texts.isEmpty())
+        return;
     const QString stamp = JSON::formatDate(Clock::shared()->now());
     std::function<void(const QString &)> forward;
     {
         QMutexLocker lock(&g_logMutex);
         forward = g_forwarder;
     }
-    if (forward)
-        forward(text);
-    QByteArray line = (stamp + QLatin1Char(' ') + oneLine(text) + QLatin1Char('\n')).toUtf8();
-    QString path = m_path;
-    m_queue->start([path, line] { append(path, line); });
+    QString lines;
+    for (const QString &text : texts) {
+        if (forward)
+            forward(text);
+        lines += stamp + QLatin1Char(' ') + oneLine(text) + QLatin1Char('\n');
+    }
+    m_queue->start([path = m_path, bytes = lines.toUtf8()] { append(path, bytes); });
 }
 
 void EventLog::flush() { m_queue->waitForDone(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,9 @@ public:
 
     // Never fails and never waits for the disk.
     void write(const QString &text);
+    // The same for many lines at once, in order, with one stamp and one
+    // append for all of them.
+    void write(const QStringList &texts);
     // Waits until every line handed over so far is on disk (tests, quitting).
     void flush();
 

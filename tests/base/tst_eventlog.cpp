@@ -58,8 +58,9 @@ private Q_SLOTS:
         Clock::setShared(std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(9, 15, 7), Qt::UTC)));
         EventLog log(env.tempDir());
         log.write(text);
+        log.write(QStringList{text, text}); // a batch: each line on its own
         log.flush();
-        QCOMPARE(read(log.path()), "2026-03-02T09:15:07Z " + logged + "\n");
+        QCOMPARE(read(log.path()), QByteArray("2026-03-02T09:15:07Z " + logged + "\n").repeated(3));
     }
 
     // Whatever sits at the log's name, lines go into a plain owner-only file
@@ -113,8 +114,15 @@ private Q_SLOTS:
     void linesKeepCallOrder() {
         test::TestEnv env;
         EventLog log(env.tempDir());
-        for (int i = 0; i < 500; ++i)
+        // Single lines and batches, in the order of the calls.
+        for (int i = 0; i < 500; i += 5) {
             log.write(QStringLiteral("n: %1").arg(i));
+            QStringList batch;
+            for (int k = i + 1; k < i + 5; ++k)
+                batch << QStringLiteral("n: %1").arg(k);
+            log.write(batch);
+        }
+        log.write(QStringList());
         log.flush();
         const QList<QByteArray> lines = read(log.path()).split('\n');
         QCOMPARE(lines.size(), 501);
@@ -160,8 +168,9 @@ private Q_SLOTS:
         EventLog::setForwarder([&](const QString &t) { seen << t; });
         EventLog log(env.tempDir());
         log.write("error: x");
+        log.write(QStringList{"warning: y", "error: z"});
         EventLog::setForwarder(nullptr);
-        QCOMPARE(seen, QStringList{"error: x"});
+        QCOMPARE(seen, (QStringList{"error: x", "warning: y", "error: z"}));
     }
 };
 

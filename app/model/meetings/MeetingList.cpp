@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <span>
@@ -155,22 +156,33 @@ void MeetingList::replaceMeetings(const std::vector<MeetingRecord> &records) {
     }
 }
 
-std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> records) {
-    // A few records are found by walking the list: a table of every id costs
-    // more than those walks.
+std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> records, Notice notice) {
+    // Records are found by walking on from where the last one was: a caller's
+    // records in the list's order (a slice of a background pass) cost one
+    // walk of the list, cheaper than a table of every id. Records in another
+    // order switch to such a table once the walks grow long.
     QHash<QString, std::size_t> at;
-    const bool many = records.size() > fewRecords;
-    for (std::size_t i = 0; many && i < m_list->meetings.size(); ++i)
-        if (!at.contains(m_list->meetings[i].id))
-            at.insert(m_list->meetings[i].id, i);
+    std::size_t from = 0, walked = 0;
     const auto position = [&](const QString &id) -> std::optional<std::size_t> {
-        if (many) {
+        const std::vector<MeetingRecord> &meetings = m_list->meetings;
+        const std::size_t size = meetings.size();
+        if (at.isEmpty() && records.size() > fewRecords && walked > 2 * size)
+            for (std::size_t i = 0; i < size; ++i)
+                if (!at.contains(meetings[i].id))
+                    at.insert(meetings[i].id, i);
+        if (!at.isEmpty()) {
             const auto found = at.constFind(id);
             return found == at.cend() ? std::nullopt : std::optional<std::size_t>(*found);
         }
-        for (std::size_t i = 0; i < m_list->meetings.size(); ++i)
-            if (m_list->meetings[i].id == id)
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::size_t i = (from + k) % size;
+            if (meetings[i].id == id) {
+                walked += k;
+                from = i + 1;
                 return i;
+            }
+        }
+        walked += size;
         return std::nullopt;
     };
     std::vector<MeetingRecord> replaced;
@@ -189,16 +201,22 @@ std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> rec
         Q_EMIT meetingReplaced(int(*found));
     }
     if (!replaced.empty()) {
-        // The others stay lent under their stamps: only the new records go to
-        // the store, one by one while few (lending looks at every kept record).
-        if (many)
-            lendToStore();
-        else
-            for (const std::size_t i : positions)
-                lendToStore(i, 1);
+        // Only the new records go to the store (the others stay lent under
+        // their stamps), a run of neighbouring rows at a time: lending looks
+        // at every record the store keeps.
+        std::sort(positions.begin(), positions.end());
+        for (std::size_t run = 0; run < positions.size();) {
+            std::size_t end = run + 1;
+            while (end < positions.size() && positions[end] <= positions[end - 1] + 1)
+                ++end;
+            lendToStore(positions[run], positions[end - 1] - positions[run] + 1);
+            run = end;
+        }
         FreedMemory::giveBackSoon();
-        Q_EMIT meetingsChanged();
+        m_noticeHeld = true;
     }
+    if (notice == Notice::Now && std::exchange(m_noticeHeld, false))
+        Q_EMIT meetingsChanged();
     return replaced;
 }
 

@@ -35,6 +35,8 @@ public:
     // The list as it is now, shared rather than copied. A change made while
     // a snapshot is held goes to a copy of the list.
     MeetingSnapshotPtr snapshot() const { return m_list; }
+    // Whether a snapshot of the list is held: a change now copies the list.
+    bool snapshotHeld() const { return m_list.use_count() > 1; }
     // Lets go of a snapshot on the thread pool: the last holder of a list
     // replaced meanwhile frees every record in it.
     static void release(MeetingSnapshotPtr snapshot);
@@ -63,11 +65,15 @@ public:
     bool upsert(const MeetingRecord &record);
     // Replaces and saves records already in the list; others are skipped.
     void replaceMeetings(const std::vector<MeetingRecord> &records);
+    // Whether a change is announced with meetingsChanged now, or held for a
+    // later call: a caller showing many records a slice at a time has the
+    // screens rebuild once, after the last slice.
+    enum class Notice { Now, Held };
     // Shows records already saved elsewhere (a background pass): each replaces
     // the meeting with its identifier, one notification for all; records no
     // longer in the list are not brought back. Returns the records replaced,
     // for a caller with many to free them off the main thread.
-    std::vector<MeetingRecord> showSaved(std::vector<MeetingRecord> records);
+    std::vector<MeetingRecord> showSaved(std::vector<MeetingRecord> records, Notice notice = Notice::Now);
     // Up to this many records, showSaved finds each by walking the list.
     static constexpr std::size_t fewRecords = 16;
 
@@ -101,6 +107,7 @@ private:
     std::shared_ptr<MeetingSnapshot> m_list = std::make_shared<MeetingSnapshot>();
     quint64 m_revision = 0;
     quint64 m_resetAt = 0;
+    bool m_noticeHeld = false;
     QHash<QString, quint64> m_changedAt;
 };
 

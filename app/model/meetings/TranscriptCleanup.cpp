@@ -5,6 +5,7 @@
 
 #include "audio/EchoFilter.h"
 #include "audio/SpeakerGuess.h"
+#include "base/Async.h"
 #include "base/FreedMemory.h"
 #include "base/Settings.h"
 #include "base/ThreadPools.h"
@@ -17,6 +18,7 @@
 #include <QtConcurrent>
 
 #include <cerrno>
+#include <iterator>
 #include <sys/resource.h>
 #include <utility>
 
@@ -24,6 +26,7 @@ namespace doduvadiv {
 
 namespace {
 constexpr int backgroundNice = 10;
+constexpr int snapshotWaits = 10;
 
 // What the clean-up does to one transcript, judged on its lines in place:
 // the lines it keeps and the guess each of them ends with.
@@ -121,10 +124,16 @@ TranscriptCleanup::Cleaned TranscriptCleanup::clean(const MeetingRecord &record,
     return out;
 }
 
+std::optional<QString> TranscriptCleanup::removedLine(qsizetype removed, const QString &title) {
+    if (removed < 1)
+        return std::nullopt;
+    return QStringLiteral("transcript: ") + QString::number(removed) + QStringLiteral(" echoed mic lines removed from ") +
+           title;
+}
+
 void TranscriptCleanup::logRemoved(qsizetype removed, const QString &title) const {
-    if (removed >= 1)
-        m_n.log->write(QStringLiteral("transcript: ") + QString::number(removed) +
-                       QStringLiteral(" echoed mic lines removed from ") + title);
+    if (std::optional<QString> line = removedLine(removed, title))
+        m_n.log->write(*line);
 }
 
 MeetingRecord TranscriptCleanup::cleanedTranscript(const MeetingRecord &record) const {
@@ -232,37 +241,59 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
         });
     });
     co_await future;
-    if (!self)
-        co_return;
-    MeetingList &list = *self->m_n.meetings;
-    QHash<QString, const MeetingRecord *> current;
-    for (const MeetingRecord &m : list.meetings())
-        if (!current.contains(m.id))
-            current.insert(m.id, &m);
-    std::vector<MeetingRecord> shown;
-    for (Pass::Item &item : pass->items) {
-        if (!item.written)
-            continue;
-        const MeetingRecord *now = current.value(item.id);
-        if (!now)
-            continue; // deleted meanwhile
-        if (list.changedSince(item.id, pass->revision)) {
-            // Changed by the user while the pool worked: a new transcript is
-            // theirs; otherwise their record gets the cleaned lines, written
-            // again when their save may have come after ours.
-            if (!(now->transcript == item.before))
+    // The list takes the result a slice per turn of the event loop: one
+    // change of every meeting at once is a stall the user feels while typing.
+    // The user may change the list between slices, so each slice is judged
+    // against the list as it is then.
+    int saved = 0;
+    std::vector<MeetingRecord> replaced;
+    std::size_t next = 0;
+    do {
+        if (next > 0)
+            co_await sleepFor(std::chrono::milliseconds(0));
+        // A change while a search holds a snapshot of the list copies every
+        // meeting: the slice waits a little for it to be let go.
+        for (int wait = 0; wait < snapshotWaits && self && self->m_n.meetings->snapshotHeld(); ++wait)
+            co_await sleepFor(std::chrono::milliseconds(2));
+        if (!self)
+            co_return;
+        MeetingList &list = *self->m_n.meetings;
+        std::vector<MeetingRecord> shown;
+        QStringList lines;
+        const std::size_t end = std::min(pass->items.size(), next + applySlice);
+        for (; next < end; ++next) {
+            Pass::Item &item = pass->items[next];
+            if (!item.written)
                 continue;
-            MeetingRecord merged = *now;
-            merged.transcript = item.written->transcript;
-            if (merged != *item.written && !pass->store.save(merged))
-                continue;
-            item.written = std::move(merged);
+            // A meeting not changed since the pass began is still in the
+            // list: every removal changes it (a reload changes them all).
+            if (list.changedSince(item.id, pass->revision)) {
+                const MeetingRecord *now = list.find(item.id);
+                if (!now)
+                    continue; // deleted meanwhile
+                // Changed by the user meanwhile: a new transcript is theirs;
+                // otherwise their record gets the cleaned lines, written
+                // again when their save may have come after ours.
+                if (!(now->transcript == item.before))
+                    continue;
+                MeetingRecord merged = *now;
+                merged.transcript = item.written->transcript;
+                if (merged != *item.written && !pass->store.save(merged))
+                    continue;
+                item.written = std::move(merged);
+            }
+            if (std::optional<QString> line = removedLine(item.removed, item.written->displayTitle()))
+                lines.append(std::move(*line));
+            shown.push_back(std::move(*item.written));
         }
-        self->logRemoved(item.removed, item.written->displayTitle());
-        shown.push_back(std::move(*item.written));
-    }
-    const int saved = int(shown.size());
-    std::vector<MeetingRecord> replaced = list.showSaved(std::move(shown));
+        if (!lines.isEmpty())
+            self->m_n.log->write(lines);
+        saved += int(shown.size());
+        const bool last = next >= pass->items.size();
+        std::vector<MeetingRecord> gone =
+            list.showSaved(std::move(shown), last ? MeetingList::Notice::Now : MeetingList::Notice::Held);
+        std::move(gone.begin(), gone.end(), std::back_inserter(replaced));
+    } while (next < pass->items.size());
     // Freeing a million lines takes long enough to be felt: the pool does it,
     // then the allocator is asked to hand back what the pass held at its peak.
     ThreadPools::background().start([pass = std::move(pass), replaced = std::move(replaced)]() mutable {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace doduvadiv {
@@ -32,7 +33,7 @@ public:
     struct Neighbours {
         std::shared_ptr<EventLog> log;
         // The stored meetings; the one-time pass writes their store from the
-        // pool and shows the result in one change of the list.
+        // pool and shows the result in slices.
         MeetingList *meetings;
         const KnownNames *names;
     };
@@ -55,11 +56,13 @@ public:
     // with a log line when echoes went.
     MeetingRecord cleanedTranscript(const MeetingRecord &record) const;
     // Once per user: sets the flag first, cleans and saves on the pool the
-    // meetings whose transcript changed, then shows them all at once. A
-    // meeting edited meanwhile keeps the edit; one deleted stays deleted.
-    // Returns at once.
+    // meetings whose transcript changed, then shows them a slice at a time
+    // (one meetingsChanged after the last). A meeting edited meanwhile keeps
+    // the edit; one deleted stays deleted. Returns at once.
     void cleanSavedTranscripts();
     bool running() const { return m_running; }
+    // How many cleaned meetings the list takes per turn of the event loop.
+    static constexpr std::size_t applySlice = 64;
 
 Q_SIGNALS:
     // The once-over-everything run has saved what changed.
@@ -68,6 +71,7 @@ Q_SIGNALS:
 private:
     struct Pass;
     QCoro::Task<void> cleanAll(std::shared_ptr<Pass> pass);
+    static std::optional<QString> removedLine(qsizetype removed, const QString &title);
     void logRemoved(qsizetype removed, const QString &title) const;
 
     Neighbours m_n;

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <random>
+#include <span>
 
 using namespace doduvadiv;
 
@@ -519,6 +520,83 @@ private Q_SLOTS:
         QCOMPARE(rig.shown(meetings[2].id), rewritten);
         QCOMPARE(rig.onDisk(meetings[2].id), std::optional<MeetingRecord>(rewritten));
         QCOMPARE(rig.shown(meetings[3].id).transcript.size(), echoing().size() - 3);
+    }
+
+    // The list takes the result a slice at a time; the user edits a meeting
+    // of the second slice after the first is shown. The edit stays, the rest
+    // is shown and logged, and the screens hear of the pass once.
+    void editsBetweenSlices_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("retitled") << "retitled" << 1;
+        QTest::newRow("transcript rewritten") << "rewritten" << 0;
+        QTest::newRow("deleted, list read again") << "deleted" << 0;
+    }
+    void editsBetweenSlices() {
+        QFETCH(QString, edit);
+        QFETCH(int, saved);
+        Rig rig;
+        Settings::setValue(TranscriptCleanup::doneKey, false);
+        // Stored first, listed last: in the second slice.
+        std::vector<MeetingRecord> meetings = {meeting("Edited", echoing())};
+        const int others = int(TranscriptCleanup::applySlice) + 3;
+        for (int i = 0; i < others; ++i)
+            meetings.push_back(meeting(QString("Other %1").arg(i), echoing()));
+        rig.store(meetings);
+        const QString id = meetings[0].id;
+        QCOMPARE(rig.list.meetings().back().id, id);
+
+        std::optional<MeetingRecord> userRecord;
+        bool editedBetween = false;
+        int shownRows = 0;
+        QObject::connect(&rig.list, &MeetingList::meetingReplaced, &rig.list, [&] {
+            if (++shownRows != int(TranscriptCleanup::applySlice))
+                return;
+            // After the first slice, before the next turn of the loop.
+            QMetaObject::invokeMethod(
+                &rig.list,
+                [&] {
+                    editedBetween = rig.shown(id).transcript.size() == echoing().size() &&
+                                    rig.shown(meetings.back().id).transcript.size() == echoing().size() - 3;
+                    MeetingRecord changed = rig.shown(id);
+                    if (edit == "retitled") {
+                        changed.title = "Pricing review, final";
+                        rig.list.upsert(changed);
+                        changed.transcript = TranscriptCleanup::clean(changed, {}).record.transcript;
+                        userRecord = changed;
+                    } else if (edit == "rewritten") {
+                        changed.transcript = {you(1, "Let me restate the plan in my own words")};
+                        rig.list.upsert(changed);
+                        userRecord = changed;
+                    } else {
+                        rig.list.store().remove(id);
+                        std::vector<MeetingRecord> kept(rig.list.meetings().begin(), rig.list.meetings().end() - 1);
+                        rig.list.setMeetings(std::move(kept));
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        QSignalSpy done(&rig.cleanup, &TranscriptCleanup::savedTranscriptsCleaned);
+        rig.cleanup.cleanSavedTranscripts();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 30000);
+        QVERIFY(editedBetween);
+        QCOMPARE(done.at(0).at(0).toInt(), others + saved);
+        QCOMPARE(rig.notices, 2); // the user's change and the pass's
+        if (userRecord) {
+            QCOMPARE(rig.shown(id), *userRecord);
+            QCOMPARE(rig.onDisk(id), userRecord);
+        } else {
+            QVERIFY(!rig.list.find(id));
+            QVERIFY(!rig.onDisk(id));
+        }
+        for (const MeetingRecord &m : std::span(meetings).subspan(1)) {
+            QCOMPARE(rig.shown(m.id).transcript.size(), echoing().size() - 3);
+            QCOMPARE(rig.onDisk(m.id), std::optional<MeetingRecord>(rig.shown(m.id)));
+        }
+        rig.log->flush();
+        QCOMPARE(rig.logText().count(QRegularExpression("^\\S+ transcript: 3 echoed mic lines removed from ",
+                                                        QRegularExpression::MultilineOption)),
+                 others + saved);
     }
 
     // A flag stored as text, or junk, is read leniently and never crashes.
