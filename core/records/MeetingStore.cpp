@@ -471,6 +471,10 @@ QByteArray withNewLines(QByteArrayView bytes, const MeetingRecord &held, const M
     const qsizetype at = MeetingDecoder::transcriptAt(bytes);
     if (at < 1 || bytes[at - 1] != ',' || !bytes.endsWith(QByteArrayView("\n    ]\n}\n")))
         return {};
+    // A top-level key after the lines (a file arranged by hand) would be cut off
+    // with the old lines: such a file is encoded whole.
+    if (bytes.indexOf(QByteArrayView("\n    \""), at + qsizetype(sizeof MeetingDecoder::transcriptKey) - 1) >= 0)
+        return {};
     MeetingRecord probe = changed;
     probe.transcript = held.transcript;
     if (!(probe == held))

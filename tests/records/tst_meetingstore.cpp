@@ -448,6 +448,7 @@ private Q_SLOTS:
         QTest::newRow("lent, another version held") << true << "version" << true << false;
         QTest::newRow("kept, equal") << false << QString() << true << true;
         QTest::newRow("kept, a file of another layout") << false << "layout" << true << true;
+        QTest::newRow("kept, a key after the lines") << false << "key after" << true << true;
         QTest::newRow("kept, the file changed behind the store") << false << "file" << true << false;
         QTest::newRow("kept, an edit whose save failed") << false << "held" << true << false;
         QTest::newRow("removed") << true << "removed" << true << false;
@@ -464,9 +465,20 @@ private Q_SLOTS:
         m.transcript = bigRecord(m.id, 1).transcript;
         m.transcript.edit()[3].guess = QString::fromUtf8("Zo\u00eb \"Z\"");
         m.transcript.edit()[4].speaker = MeetingRecord::Line::you;
-        if (change == "layout")
+        if (change == "layout") {
             writeTo(store.path(m.id), QJsonDocument(m.toJson()).toJson(QJsonDocument::Compact));
-        else
+        } else if (change == "key after") {
+            // Arranged by hand: the attendees moved after the lines.
+            QByteArray bytes = MeetingStore::encode(m);
+            const qsizetype from = bytes.indexOf("\n    \"attendees\": [");
+            const qsizetype to = bytes.indexOf("\n    ],", from) + 7;
+            QVERIFY(from > 0 && to > from);
+            const QByteArray attendees = bytes.mid(from, to - from - 1);
+            bytes.remove(from, to - from);
+            QVERIFY(bytes.endsWith("\n    ]\n}\n"));
+            bytes.chop(3);
+            writeTo(store.path(m.id), bytes + "," + attendees + "\n}\n");
+        } else
             QVERIFY(store.save(m));
         std::vector<MeetingRecord> held = store.all();
         QCOMPARE(held.size(), size_t(1));
