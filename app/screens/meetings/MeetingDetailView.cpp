@@ -554,6 +554,9 @@ void MeetingDetailView::showTab() {
         m_speakerColumn = MeetingRules::showsSpeaker(*m);
         m_tabTopLayout->addWidget(m_toolRow);
         m_toolRow->show();
+        // Listed before its lines are read (a start-up reads them last): not an empty transcript.
+        if (m->transcript.isUnread())
+            m_tabTopLayout->addWidget(detailPlaceholder(QStringLiteral("clock"), QStringLiteral("Reading the transcript\u2026"), m_tabTop));
         rows = m_lineRows;
         break;
     }

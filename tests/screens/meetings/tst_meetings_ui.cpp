@@ -615,6 +615,31 @@ private Q_SLOTS:
     }
 
     // A meeting listed before its lines were read shows no count until they are.
+    // A meeting listed before its lines are read says so, and shows them once they come.
+    void aTranscriptNotReadYetSaysSo() {
+        MeetingsRig rig;
+        rig.seeded();
+        MeetingRecord whole = MeetingsRig::meeting(JSON::newUUID(), "Read later", 0, 5);
+        whole.transcript.edit() = {MeetingsRig::line(1, "We start with the roadmap."), MeetingsRig::line(4, "Then the budget.")};
+        MeetingRecord listed = whole;
+        listed.transcript = MeetingRecord::Transcript::unread(std::nullopt, false);
+        rig.model->meetings()->setMeetings({listed});
+        Q_EMIT rig.model->meetings()->meetingsChanged();
+        MeetingDetailView view(*rig.model, rig.nav, whole.id, ScreenTable::desktop());
+        view.resize(760, 480);
+        view.show();
+        view.selectTab(MeetingDetailView::Tab::Transcript);
+        MeetingsRig::settle(view);
+        const QString reading = QString::fromUtf8("Reading the transcript\u2026");
+        QVERIFY(view.tabTexts().contains(reading));
+        test::saveShot(&view, "meeting-transcript-unread");
+        rig.model->meetings()->setMeetings({whole});
+        Q_EMIT rig.model->meetings()->meetingsReset();
+        Q_EMIT rig.model->meetings()->meetingsChanged();
+        QTRY_VERIFY(!view.tabTexts().contains(reading));
+        QCOMPARE(view.effectiveTab(), MeetingDetailView::Tab::Transcript);
+    }
+
     void aCardCountsOnlyLinesItKnows_data() {
         QTest::addColumn<std::optional<qint64>>("words");
         QTest::addColumn<QString>("shown");
