@@ -114,7 +114,10 @@
 // records are whole later at a first start, after the pass (--with-meetings,
 // every launch a first start on this corpus, whose every meeting the pass
 // rewrites; side by side, load 26-30): Xvfb 3.9-5.2 s against 0.64-0.86 s,
-// offscreen 4.5-5.6 s against 0.43-0.56 s; a restart is as before.
+// offscreen 4.5-5.6 s against 0.43-0.56 s; a restart is as before. At load
+// 13, 1.1-2.0 s; the pass itself 0.9-1.8 s, of which writing the 1,500 files
+// durably is some 0.9 s on this disk with any number of threads, and the
+// judging about 0.5 s of processor time in all (26 names known).
 //
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more
