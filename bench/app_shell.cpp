@@ -103,6 +103,21 @@
 // against 206.8, 206.2 and 208.1; at their height 276-279 against 278-282
 // and 245-247 against 237-244. What a first start still keeps above a
 // restart is free space among live blocks of the threads' heaps.
+// Then the clean-up ran before the lines were read, on the files (each
+// read, cleaned and written on the readers' pool, none kept), and the list
+// read the cleaned files as a restart does (side by side, three pairs, load
+// 22-36): after a first start 206.5, 205.3 and 206.8 MiB (1.15-1.16x)
+// against 225.1, 226.5 and 227.7 (1.26-1.27x); after a restart 205.1,
+// 206.1 and 205.2 against 203.6, 204.0 and 204.6; at the first start's
+// height 244-249 against 264-273. With the records the pass wrote kept by
+// the store for the read (no second decode), 215.5 MiB (1.21x). The
+// records are whole later at a first start, after the pass (--with-meetings,
+// every launch a first start on this corpus, whose every meeting the pass
+// rewrites; side by side, load 26-30): Xvfb 3.9-5.2 s against 0.64-0.86 s,
+// offscreen 4.5-5.6 s against 0.43-0.56 s; a restart is as before. At load
+// 13, 1.1-2.0 s; the pass itself 0.9-1.8 s, of which writing the 1,500 files
+// durably is some 0.9 s on this disk with any number of threads, and the
+// judging about 0.5 s of processor time in all (26 names known).
 //
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/meetings/CatchUp.h"
 #include "model/meetings/MeetingWordIndex.h"
+#include "model/meetings/TranscriptCleanup.h"
 
 #include "base/Settings.h"
 
@@ -82,6 +83,7 @@ void StartUp::showListedMeetings(std::vector<MeetingRecord> listed) {
         m_model.m_meetings->setMeetings(std::move(listed));
         m_readFrom = m_model.m_meetings->revision();
     }
+    m_listShown = true;
     qCInfo(startLog) << "stored meetings listed:" << m_model.m_meetings->meetings().size();
     Q_EMIT m_model.m_meetings->meetingsReset();
     Q_EMIT m_model.m_meetings->meetingsChanged();
@@ -93,7 +95,15 @@ void StartUp::readWholeWhenDrawn() {
     if (!m_readWhole || !m_listingDone || !m_windowStepDone)
         return;
     m_model.mainWindow().afterNextPaint([self = QPointer<StartUp>(this), read = std::exchange(m_readWhole, nullptr)] {
-        if (self)
+        if (!self)
+            return;
+        // The one-time clean-up goes first, on the files: its work is over
+        // before the lines come in, and the list reads the cleaned records
+        // once, as at any later start. Its names are those of the people in
+        // the list shown, the meetings' as they will be read.
+        if (self->m_listShown && TranscriptCleanup::due())
+            QCoro::connect(self->m_model.m_cleanup->cleanStoredFiles(), self.data(), read);
+        else
             read();
     });
 }

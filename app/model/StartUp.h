@@ -43,6 +43,7 @@ private:
     std::optional<std::vector<MeetingRecord>> m_storedMeetings;
     quint64 m_readFrom = 0; // the list's revision when the read began
     bool m_listingDone = false;
+    bool m_listShown = false;          // the list read ahead is the one the model holds
     std::function<void()> m_readWhole; // until it has started
     bool m_meetingsTaken = false;
 };

@@ -591,11 +591,17 @@ std::optional<MeetingRecord> MeetingStore::update(const QString &id, const Meeti
             }
         }
     }
+    // The file's bytes as read here, under the claim: what they hold is
+    // `asRead`, and a change of the lines alone is written after them.
+    QByteArray readBytes;
     if (!stored) {
-        const RegularFileRead read = readMeetingFile(path);
+        RegularFileRead read = readMeetingFile(path);
         if (read.status != RegularFileRead::Status::Ok)
             return std::nullopt;
         stored = decode(read.bytes);
+        if (stored)
+            asRead = *stored;
+        readBytes = std::move(read.bytes);
     }
     if (!stored)
         return std::nullopt;
@@ -616,6 +622,8 @@ std::optional<MeetingRecord> MeetingStore::update(const QString &id, const Meeti
         const MeetingFiles::Read read = MeetingFiles::read(path, maxFileBytes);
         if (read.status == MeetingFiles::Read::Status::Ok && read.identity == *heldAs)
             bytes = withNewLines(read.bytes, *asRead, *changed);
+    } else if (!readBytes.isEmpty()) {
+        bytes = withNewLines(readBytes, *asRead, *changed);
     }
     if (bytes.isEmpty())
         bytes = encode(*changed);

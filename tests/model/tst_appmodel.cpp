@@ -2,6 +2,7 @@
 #include "model/AppModel.h"
 #include "model/ask/AskPipeline.h"
 #include "model/meetings/MeetingWordIndex.h"
+#include "model/meetings/TranscriptCleanup.h"
 
 #include "base/Async.h"
 #include "base/Settings.h"
@@ -221,6 +222,61 @@ private Q_SLOTS:
             QVERIFY(!m.transcript.isUnread());
             QCOMPARE(m.transcript.size(), std::size_t(2));
         }
+        QVERIFY(Rig::settled(*model));
+    }
+
+    // At the first start the one-time clean-up works on the files before the
+    // lines are read: the list takes the cleaned records once and never shows
+    // the echoed lines. Once done, a start leaves the files as they are.
+    void theFirstStartCleansTheFilesBeforeTheLinesAreRead_data() {
+        QTest::addColumn<bool>("due");
+        QTest::newRow("first start") << true;
+        QTest::newRow("clean-up done") << false;
+    }
+    void theFirstStartCleansTheFilesBeforeTheLinesAreRead() {
+        QFETCH(bool, due);
+        Rig rig;
+        Settings::setValue(TranscriptCleanup::doneKey, !due);
+        const QString folder = rig.env.path(QStringLiteral("meetings"));
+        using Line = MeetingRecord::Line;
+        const auto call = [](double t, const char *text) {
+            return Line{t, QString::fromUtf8(text), std::nullopt, std::nullopt};
+        };
+        const auto you = [](double t, const char *text) {
+            return Line{t, QString::fromUtf8(text), Line::you, std::nullopt};
+        };
+        MeetingRecord echoing = test::meeting(JSON::newUUID());
+        echoing.title = QStringLiteral("Pricing review");
+        echoing.startedAt = rig.clock->now().addDays(-3);
+        echoing.transcript = {call(1, "Thanks everyone for joining the pricing review today"),
+                              you(1.6, "Thanks everyone for joining the pricing review today"),
+                              call(5, "The enterprise tier moves to annual billing next quarter"),
+                              you(5.4, "The enterprise tier moves to annual billing next quarter"),
+                              you(14, "I can chase finance for those churn numbers myself")};
+        MeetingRecord clean = test::meeting(JSON::newUUID(), {"nothing echoed here"});
+        clean.startedAt = rig.clock->now().addDays(-4);
+        MeetingStore store(folder);
+        QVERIFY(store.save(echoing) && store.save(clean));
+        const QByteArray cleanBytes =
+            rig.env.readFile(QStringLiteral("meetings/") + clean.id + QStringLiteral(".json"));
+        const std::size_t expected = due ? 3 : 5;
+
+        MeetingStore::readAhead(folder);
+        auto model = rig.buildUnstarted();
+        // Every whole record the list ever holds.
+        std::size_t largest = 0;
+        QObject::connect(model->meetings(), &MeetingList::meetingsChanged, model.get(), [&] {
+            if (const MeetingRecord *m = model->meetings()->find(echoing.id); m && !m->transcript.isUnread())
+                largest = std::max(largest, m->transcript.size());
+        });
+        QVERIFY(test::started(*model));
+        QCOMPARE(largest, expected);
+        QTRY_COMPARE(model->meetings()->find(echoing.id)->transcript.size(), expected);
+        QCOMPARE(store.all().front().transcript.size(), expected);
+        QVERIFY(Settings::value(TranscriptCleanup::doneKey).toBool());
+        QCOMPARE(rig.env.readFile(QStringLiteral("meetings/") + clean.id + QStringLiteral(".json")), cleanBytes);
+        QCOMPARE(rig.log(*model).contains(QStringLiteral("transcript: 2 echoed mic lines removed from Pricing review")),
+                 due);
         QVERIFY(Rig::settled(*model));
     }
 

@@ -10,6 +10,7 @@
 #include "base/Settings.h"
 #include "base/ThreadPools.h"
 #include "memory/PeopleIndex.h"
+#include "records/MeetingFolder.h"
 
 #include <QCoro/QCoroFuture>
 #include <QHash>
@@ -163,8 +164,12 @@ struct TranscriptCleanup::Pass {
     quint64 revision = 0;
 };
 
+bool TranscriptCleanup::due() {
+    return !AppSettings::flagOf(Settings::value(doneKey)).value_or(false);
+}
+
 void TranscriptCleanup::cleanSavedTranscripts() {
-    if (AppSettings::flagOf(Settings::value(doneKey)).value_or(false))
+    if (!due())
         return;
     // Set before any work: an interrupted run is not resumed.
     Settings::setValue(doneKey, true);
@@ -305,6 +310,79 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
         co_return;
     self->m_running = false;
     Q_EMIT self->savedTranscriptsCleaned(saved);
+}
+
+namespace {
+// A meeting the pass over the files wrote.
+struct Written {
+    QDateTime startedAt;
+    QString title;
+    qsizetype removed = 0;
+};
+
+// Pool thread. On the readers' pool and at their priority: the list's read
+// of the lines waits for this pass.
+std::vector<Written> cleanFiles(const QString &directory, const QStringList &names) {
+    // A store of its own, gone with the pass: the records it wrote are not
+    // kept (kept, they rested 7-8 MiB above a restart's), and the list's read
+    // decodes the files as any later start does.
+    const MeetingStore store(directory);
+    const std::vector<MeetingFiles::Listed> files = MeetingFiles::list(directory, MeetingStore::maxFileBytes);
+    std::vector<std::optional<Written>> written(files.size());
+    ThreadPools::forEach(MeetingFiles::pool(), files.size(), [&](std::size_t i) {
+        if (!files[i].problem.isEmpty())
+            return;
+        const QString id = files[i].name.chopped(qsizetype(sizeof ".json") - 1);
+        qsizetype removed = 0;
+        const auto clean = [&](MeetingRecord stored) -> std::optional<MeetingRecord> {
+            // Only the record its file is named after.
+            if (stored.transcript.empty() || store.path(stored.id) != store.path(id))
+                return std::nullopt;
+            const Plan plan = planOf(stored, names);
+            if (!plan.changes)
+                return std::nullopt;
+            removed = plan.removed;
+            stored.transcript = stored.transcript.subset(plan.kept, plan.guesses);
+            return stored;
+        };
+        if (const std::optional<MeetingRecord> record = store.update(id, clean))
+            written[i] = Written{record->startedAt, record->displayTitle(), removed};
+    });
+    std::vector<Written> out;
+    for (std::optional<Written> &w : written)
+        if (w)
+            out.push_back(std::move(*w));
+    // In the list's order, newest first.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Written &a, const Written &b) { return a.startedAt > b.startedAt; });
+    return out;
+}
+} // namespace
+
+QCoro::Task<void> TranscriptCleanup::cleanStoredFiles() {
+    QPointer<TranscriptCleanup> self(this);
+    // Set before any work: an interrupted run is not resumed.
+    Settings::setValue(doneKey, true);
+    m_running = true;
+    QFuture<std::vector<Written>> future = QtConcurrent::run(
+        &MeetingFiles::pool(), [directory = m_n.meetings->store().directory(), names = m_n.names->knownNames()] {
+            std::vector<Written> written = cleanFiles(directory, names);
+            // What the pass freed goes back before the lines are read, not
+            // on top of them.
+            FreedMemory::giveBack();
+            return written;
+        });
+    const std::vector<Written> written = co_await future;
+    if (!self)
+        co_return;
+    QStringList lines;
+    for (const Written &w : written)
+        if (std::optional<QString> line = removedLine(w.removed, w.title))
+            lines.append(std::move(*line));
+    if (!lines.isEmpty())
+        self->m_n.log->write(lines);
+    self->m_running = false;
+    Q_EMIT self->savedTranscriptsCleaned(int(written.size()));
 }
 
 } // namespace doduvadiv

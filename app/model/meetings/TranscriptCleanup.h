@@ -60,6 +60,15 @@ public:
     // (one meetingsChanged after the last). A meeting edited meanwhile keeps
     // the edit; one deleted stays deleted. Returns at once.
     void cleanSavedTranscripts();
+    // Whether that pass is still to run for this user.
+    static bool due();
+    // The same pass on the meeting files, for a start-up whose list does not
+    // hold the lines yet (it reads them once this is done): sets the flag
+    // first, then reads, cleans and writes each file on the pool, keeping
+    // none of them, so the pass never sits on top of the list read whole.
+    // The names are the list's as it is now. A file saved meanwhile is
+    // judged as it is then; one deleted is not written again.
+    QCoro::Task<void> cleanStoredFiles();
     bool running() const { return m_running; }
     // How many cleaned meetings the list takes per turn of the event loop.
     static constexpr std::size_t applySlice = 64;
