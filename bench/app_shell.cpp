@@ -178,6 +178,8 @@
 #include "model/AppModel.h"
 #include "widgets/ScreenTable.h"
 
+#include "support/XvfbDisplay.h"
+
 #include "base/AppPaths.h"
 #include "base/Settings.h"
 #include "records/MeetingStore.h"
@@ -371,10 +373,13 @@ QString programPath() {
     return chosen.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/doduvadiv") : chosen;
 }
 
-// A private X server for the xcb runs; ":N" or empty.
+// A private X server for the xcb runs, with a window manager on it as a
+// desktop has (a window is mapped, and so first drawn, once the manager has
+// framed it); ":N" or empty.
 struct Xvfb {
     QProcess process;
     QString display;
+    std::unique_ptr<test::WindowManager> wm;
     bool start() {
         process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
@@ -389,9 +394,17 @@ struct Xvfb {
         if (number.isEmpty())
             return false;
         display = QStringLiteral(":") + QString::fromLatin1(number);
+        // openbox takes the display from its environment.
+        qputenv("DISPLAY", display.toLatin1());
+        wm = std::make_unique<test::WindowManager>();
+        if (!wm->start()) {
+            std::printf("no window manager: openbox did not start on %s\n", qPrintable(display));
+            return false;
+        }
         return true;
     }
     ~Xvfb() {
+        wm.reset();
         process.terminate();
         process.waitForFinished(5000);
     }
