@@ -179,6 +179,32 @@
 // (3-13 ms, as long when it is made on a thread of its own beforehand), the
 // meetings' reader thread taking its folder (6-12 ms) and the flushed writes
 // of a new folder's told.json and mcp-servers.json (5-11 ms).
+// Then the Xvfb runs got a window manager (openbox), as a desktop has. Where
+// the main thread's time goes under Xvfb at 2x load, empty folder (each
+// start-up step's wall time beside its thread CPU time and run-queue wait
+// from /proc/thread-self/schedstat, medians of 10 launches, load 19-22 on
+// 11 cores): 180-330 ms to the first frame, of it 75-82 ms running, 120-185
+// ms waiting for a processor and 65-90 ms asleep. Before main() 38 ms (18
+// CPU), QApplication 20-25 (7-9), the delegate and the model 25-35 (5 CPU:
+// the session bus 7, the meetings' reader taking its folder 5, the
+// workspace's files 4, the servers' scan 3), Home and the main view 28
+// (14-17), showing the window 24 (5), until the manager has mapped it 16-24
+// (5-7), the paint and its flush 50-70 (15). In the paint the raster engine
+// hands about 100 pieces of its fills to Qt's global pool and waits for each
+// batch (58 of them for the one scroll bar's gradient and lines, Fusion's):
+// running them in line (a preloaded shim, only to measure) took 11 ms off
+// the median. The first window's icon drawn beforehand (PNGs at the four
+// sizes a window hands the window system) was not kept: reading a PNG made
+// Qt load every image plugin first (four libraries), where the SVG engine
+// loaded none. The servers' scan and a fresh folder's told.json now wait for
+// the first frame. Side by side, before and after, three runs of
+// --first-window each (load 4.5-10 on 15 cores, the bench's own busy
+// processes making the 2x): Xvfb at 2x, all 9 launches, median 298 ms
+// (198-640) before, 297 (201-528) after, main thread 79 ms (69-87) and 74
+// (69-78); offscreen at 2x 235 (107-808) and 218 (145-674); quiet, main
+// thread under Xvfb 74 (62-79) and 71 (66-77): the cuts are within the
+// launches' spread. The smallest Qt Widgets window under Xvfb at that load:
+// median 96 ms (31-213, 18 launches).
 
 #include "busy_load.h"
 #include "corpus.h"
@@ -192,6 +218,8 @@
 #include "host/AppHost.h"
 #include "model/AppModel.h"
 #include "widgets/ScreenTable.h"
+
+#include "support/XvfbDisplay.h"
 
 #include "base/AppPaths.h"
 #include "base/Settings.h"
@@ -386,10 +414,13 @@ QString programPath() {
     return chosen.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/doduvadiv") : chosen;
 }
 
-// A private X server for the xcb runs; ":N" or empty.
+// A private X server for the xcb runs, with a window manager on it as a
+// desktop has (a window is mapped, and so first drawn, once the manager has
+// framed it); ":N" or empty.
 struct Xvfb {
     QProcess process;
     QString display;
+    std::unique_ptr<test::WindowManager> wm;
     bool start() {
         process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
@@ -404,9 +435,17 @@ struct Xvfb {
         if (number.isEmpty())
             return false;
         display = QStringLiteral(":") + QString::fromLatin1(number);
+        // openbox takes the display from its environment.
+        qputenv("DISPLAY", display.toLatin1());
+        wm = std::make_unique<test::WindowManager>();
+        if (!wm->start()) {
+            std::printf("no window manager: openbox did not start on %s\n", qPrintable(display));
+            return false;
+        }
         return true;
     }
     ~Xvfb() {
+        wm.reset();
         process.terminate();
         process.waitForFinished(5000);
     }

@@ -442,8 +442,10 @@ void AppModel::startUp() {
     const bool httpProvider = provider && provider->usesAPI();
     if (httpProvider && SourcesAndServers::claudeToolInstalled() && m_servers->sources().isEmpty())
         m_servers->refreshSources();
+    // The scan reads other applications' configurations and saves what it
+    // found: after the first frame, which shows no server.
     if (m_settings->setupComplete() && httpProvider)
-        m_servers->scanServers();
+        m_startUp->afterFirstFrame([servers = m_servers] { servers->scanServers(); });
     if (provider && *provider == AIProvider::ClaudeCode && m_servers->sources().isEmpty())
         m_servers->refreshSources();
     // A passed check of the coding-assistant tool reads its sources when none are known yet.
@@ -619,6 +621,7 @@ void AppModel::loadWorkspaceFiles() {
     m_memory->load();
     m_askChat->loadPastChats();
     m_told->load();
+    m_startUp->afterFirstFrame([told = m_told] { told->saveBuilt(); });
     m_dailyReview->load();
     m_practice->load();
     m_recipes->loadMyRecipes();

@@ -67,9 +67,29 @@ void StartUp::showWindowNext() {
         else
             m_model.setupWindow().show(false);
         m_windowStepDone = true;
+        m_model.mainWindow().afterNextPaint([self = QPointer<StartUp>(this)] {
+            if (self)
+                self->firstFrameDrawn();
+        });
         readWholeWhenDrawn();
         takeStoredMeetingsWhenReady();
     });
+}
+
+void StartUp::afterFirstFrame(std::function<void()> then) {
+    if (m_firstFrameDrawn)
+        then();
+    else
+        m_afterFirstFrame.push_back(std::move(then));
+}
+
+void StartUp::firstFrameDrawn() {
+    m_firstFrameDrawn = true;
+    // A model retired meanwhile leaves the work to the one that follows it.
+    if (m_model.m_retired)
+        return;
+    for (const std::function<void()> &then : std::exchange(m_afterFirstFrame, {}))
+        then();
 }
 
 void StartUp::showListedMeetings(std::vector<MeetingRecord> listed) {

@@ -26,6 +26,9 @@ public:
     void readStoredMeetings();
     // The first window (main or setup) after the constructor has returned.
     void showWindowNext();
+    // Runs `then` once that window has drawn its first frame (at once from
+    // then on): start-up work the first window does not show.
+    void afterFirstFrame(std::function<void()> then);
 
 private:
     // The list read ahead of its transcripts, until the whole records come.
@@ -37,6 +40,7 @@ private:
     // The rest of those steps, once the window has drawn the list.
     void finishStartUp();
     void backfillTasks();
+    void firstFrameDrawn();
 
     AppModel &m_model;
     bool m_windowStepDone = false;
@@ -46,6 +50,8 @@ private:
     bool m_listShown = false;          // the list read ahead is the one the model holds
     std::function<void()> m_readWhole; // until it has started
     bool m_meetingsTaken = false;
+    bool m_firstFrameDrawn = false;
+    std::vector<std::function<void()>> m_afterFirstFrame;
 };
 
 } // namespace doduvadiv

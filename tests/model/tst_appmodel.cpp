@@ -160,6 +160,40 @@ private Q_SLOTS:
         QVERIFY(rig.log(*model).contains(QStringLiteral("recovered meeting: Weekly sync (2 lines)")));
     }
 
+    // What a fresh folder's first start writes that its first window does
+    // not show (the told notes, none yet; the servers' scan, set up with a
+    // provider) waits until that window has drawn its first frame.
+    void firstStartWritesWhatTheWindowDoesNotShowAfterItsFirstFrame_data() {
+        QTest::addColumn<bool>("setUp");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("setup") << false << "setup.show 0" << QStringList{"told.json"};
+        QTest::newRow("set up with a provider") << true << "main.show -" << QStringList{"told.json", "mcp-servers.json"};
+    }
+    void firstStartWritesWhatTheWindowDoesNotShowAfterItsFirstFrame() {
+        QFETCH(bool, setUp);
+        QFETCH(QString, window);
+        QFETCH(QStringList, files);
+        Rig rig;
+        if (setUp) {
+            Settings::setValue(QStringLiteral("setupComplete"), true);
+            rig.configureProvider();
+        }
+        rig.recorder->holdPaints = true;
+        auto model = rig.buildUnstarted();
+        QTRY_VERIFY(rig.recorder->calls.contains(window));
+        QVERIFY(!rig.recorder->paintWaits.empty());
+        for (const QString &file : files)
+            QVERIFY2(!QFileInfo::exists(rig.env.path(file)), qPrintable(file));
+        rig.recorder->drawn();
+        for (const QString &file : files)
+            QVERIFY2(QFileInfo::exists(rig.env.path(file)), qPrintable(file));
+        QVERIFY(QTest::qWaitFor([&] {
+            rig.recorder->drawn();
+            return model->isStarted();
+        }, 20000));
+    }
+
     void tasksBackfilledIsWrittenWithUUIDsOnly() {
         Rig rig;
         const QString known = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");

@@ -21,16 +21,23 @@ void ToldNotes::set(std::vector<ToldNote> notes) {
 
 void ToldNotes::load() {
     const auto store = JSONListStore<ToldNote>::onFile(m_path);
+    m_builtUnsaved = false;
     if (QFileInfo::exists(m_path)) {
         set(store.load());
         return;
     }
     // First start of this folder: what earlier conversations told.
     set(ToldContext::merge(ToldContext::notes(m_conversations->conversations()), {}));
-    store.save(m_notes); // also when empty, so later starts read the file
+    m_builtUnsaved = true;
     if (!m_notes.empty())
         m_log->write(QStringLiteral("told: kept ") + QString::number(m_notes.size()) +
                      QStringLiteral(" notes from earlier conversations"));
+}
+
+void ToldNotes::saveBuilt() {
+    if (!std::exchange(m_builtUnsaved, false) || QFileInfo::exists(m_path))
+        return;
+    JSONListStore<ToldNote>::onFile(m_path).save(m_notes);
 }
 
 void ToldNotes::keep(const ChatLine &line, const QString &conversation) {
@@ -38,6 +45,7 @@ void ToldNotes::keep(const ChatLine &line, const QString &conversation) {
     if (!note)
         return;
     set(ToldContext::merge({*note}, m_notes));
+    m_builtUnsaved = false;
     JSONListStore<ToldNote>::onFile(m_path).save(m_notes);
     m_log->write(QStringLiteral("told: kept a note (") + QString::number(Text::characterCount(note->text)) + QStringLiteral(" chars)"));
 }

@@ -31,7 +31,13 @@ public:
               QObject *parent = nullptr);
 
     const std::vector<ToldNote> &notes() const { return m_notes; }
+    // Without the file, the notes are built from the conversations and kept
+    // for saveBuilt.
     void load();
+    // Saves notes that load built, so later starts read the file (also when
+    // there are none); never over a file that appeared since.
+    void saveBuilt();
+
     // Keeps a note of the user's line when it is worth keeping.
     void keep(const ChatLine &line, const QString &conversation);
 
@@ -44,6 +50,7 @@ private:
     const Conversations *m_conversations;
     std::shared_ptr<EventLog> m_log;
     std::vector<ToldNote> m_notes;
+    bool m_builtUnsaved = false;
 };
 
 } // namespace doduvadiv

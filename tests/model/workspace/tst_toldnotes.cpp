@@ -66,7 +66,10 @@ private Q_SLOTS:
                      withFact ? std::vector<ChatLine>{question, fact} : std::vector<ChatLine>{question}};
         rig.told.load();
         QCOMPARE(rig.told.notes().size(), size_t(withFact ? 1 : 0));
-        QVERIFY(QFile::exists(rig.env.path("told.json")));
+        // Written when asked (after the first window's first frame), once.
+        QVERIFY(!QFile::exists(rig.env.path("told.json")));
+        rig.told.saveBuilt();
+        QCOMPARE(JSONListStore<ToldNote>::onFile(rig.env.path("told.json")).load(), rig.told.notes());
         if (withFact)
             QTRY_VERIFY(rig.logText().contains("told: kept 1 notes from earlier conversations"));
         if (withFact)
@@ -77,6 +80,21 @@ private Q_SLOTS:
         rig.told.load();
         QCOMPARE(rig.asked, 1);
         QCOMPARE(rig.told.notes().size(), size_t(withFact ? 1 : 0));
+    }
+
+    // Built notes are never saved over a file that appeared since the load
+    // (a sync brought the other computer's), nor saved twice.
+    void builtNotesKeepAFileThatAppeared() {
+        Rig rig;
+        rig.chats = {{line(ChatLine::Role::User, "Dana runs sales at Acme.", 1)}};
+        rig.told.load();
+        QCOMPARE(rig.told.notes().size(), size_t(1));
+        rig.env.writeFile("told.json", "[]");
+        rig.told.saveBuilt();
+        QCOMPARE(rig.env.readFile("told.json"), QByteArray("[]"));
+        QVERIFY(QFile::remove(rig.env.path("told.json")));
+        rig.told.saveBuilt();
+        QVERIFY(!QFile::exists(rig.env.path("told.json")));
     }
 
     // A broken file loads as no notes (and is kept aside by the store).
