@@ -369,13 +369,16 @@ int main(int argc, char **argv) {
     // The clean-up's settings, away from the user's.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
-    // "--clean": the clean-up's figures alone; "--judge [rounds]": its
+    // "--clean": the clean-up's figures alone; "--judge [rounds [meetings]]": its
     // judgement alone, repeated (both for profilers).
     const bool cleanOnly = argc > 1 && QByteArray(argv[1]) == "--clean";
     const bool judgeOnly = argc > 1 && QByteArray(argv[1]) == "--judge";
     bench::CorpusOptions options;
     if (argc > 1 && !cleanOnly && !judgeOnly)
         options.meetings = std::max(1, atoi(argv[1]));
+    // "--judge <rounds> <meetings>": on fewer meetings, for slow profilers.
+    if (judgeOnly && argc > 3)
+        options.meetings = std::max(1, atoi(argv[3]));
 
     QTemporaryDir dir;
     if (!dir.isValid())

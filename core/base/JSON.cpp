@@ -302,13 +302,23 @@ std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes) 
     QMutexLocker lock(&saveLock(path));
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = QFile::encodeName(path + savingSuffix);
-    if (::unlink(temp.constData()) != 0 && errno != ENOENT)
-        return errnoText();
+    // The name left behind is cleared only when it is in the way: an unlink
+    // before every save takes the folder's lock once more for nothing.
+    const auto clearingLeftover = [&](auto attempt) {
+        int result = attempt();
+        if (result < 0 && errno == EEXIST) {
+            if (::unlink(temp.constData()) != 0 && errno != ENOENT)
+                return -1;
+            result = attempt();
+        }
+        return result;
+    };
     bool named = false;
     int fd = ::open(QFile::encodeName(dir.absolutePath()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         // A file system without unnamed files.
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = clearingLeftover(
+            [&] { return ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
         named = true;
     }
     if (fd < 0)
@@ -323,7 +333,9 @@ std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes) 
         return fail(*problem);
     if (!named) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) != 0)
+        if (clearingLeftover([&] {
+                return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW);
+            }) != 0)
             return fail(errnoText());
         named = true;
     }
