@@ -285,6 +285,37 @@ private Q_SLOTS:
         QCOMPARE(view.card(MeetingsRig::filed)->footerTexts().filter("words"), QStringList({"3 words"}));
     }
 
+    // Meetings changed under a search without leaving or joining it (a
+    // clean-up pass rewrites hundreds, slice by slice): judged again on the
+    // pool, the rows stand as they are, with no layout change for the grid to
+    // read every row again; the next change that does flip one still shows.
+    void aChangeThatFlipsNoVerdictLeavesTheRows() {
+        MeetingsRig rig;
+        auto shownView = acmeSearched(rig);
+        QVERIFY(shownView);
+        MeetingsView &view = *shownView;
+        const QStringList acme{"Acme billing invoices", "Acme invoices review", "Acme billing sync"};
+        QSignalSpy applied(view.rows(), &MeetingsFilter::searchApplied);
+        QSignalSpy laidOut(view.rows(), &QAbstractItemModel::layoutChanged);
+        MeetingRecord longer = *rig.model->meetings()->find(MeetingsRig::filed);
+        longer.transcript = std::vector<MeetingRecord::Line>{MeetingsRig::line(1, "three more words")};
+        rig.model->meetings()->upsert(longer);
+        MeetingRecord outside = *rig.model->meetings()->find(MeetingsRig::plain);
+        outside.title = "Platform standup, again";
+        rig.model->meetings()->upsert(outside);
+        QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 20000);
+        QCOMPARE(laidOut.size(), 0);
+        QCOMPARE(cardTitles(view), acme);
+        QTRY_VERIFY(view.card(MeetingsRig::filed));
+        QCOMPARE(view.card(MeetingsRig::filed)->footerTexts().filter("words"), QStringList({"3 words"}));
+        outside.title = "Acme platform standup";
+        rig.model->meetings()->upsert(outside);
+        QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 2, 20000);
+        QCOMPARE(laidOut.size(), 1);
+        QCOMPARE(cardTitles(view).size(), 4);
+        QVERIFY(cardTitles(view).contains("Acme platform standup"));
+    }
+
     // A search's result is one change: the cards that stay keep their widgets,
     // and each line is as tall as what its cards now show.
     void aSearchResultIsOneChange() {
