@@ -2,6 +2,7 @@
 
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/paint/RasterBands.h"
 
 #include <QPainter>
 #include <cmath>
@@ -76,7 +77,9 @@ void Chip::paintEvent(QPaintEvent *) {
     fill.setAlphaF(0.12f);
     QPainterPath capsule;
     capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    p.fillPath(capsule, fill);
+    // A capsule's round ends make many spans a row: filled band by band on
+    // this thread, not handed to Qt's raster pool and waited for.
+    RasterBands::paint(p, rect(), [&] { p.fillPath(capsule, fill); }, RasterBands::roundEndSpansPerRow);
     int x = 8;
     if (m_image) {
         const QPixmap icon = Symbols::pixmap(*m_image, iconSize, m_color, devicePixelRatioF());

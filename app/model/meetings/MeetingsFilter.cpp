@@ -59,16 +59,22 @@ void MeetingsFilter::matchOnPool() {
     QHash<quint64, bool> narrowed;
     if (!m_loweredApplied.isEmpty() && job.lowered.contains(m_loweredApplied))
         narrowed = m_holds;
+    // The search shown, judged again after meetings changed: the verdicts its
+    // rows show, so a pass that flips none leaves the rows alone.
+    const bool again = !m_loweredApplied.isEmpty() && m_search == m_applied;
+    QHash<quint64, bool> shownHolds = again ? m_holds : QHash<quint64, bool>();
+    QHash<QString, bool> shownByID = again ? m_holdsByID : QHash<QString, bool>();
     auto *watcher = new QFutureWatcher<Matched>(this);
     m_matching = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, &MeetingsFilter::takeMatched);
     watcher->setFuture(QtConcurrent::run(
         &matchPool(),
         [snapshot = m_source->list()->snapshot(), folds = m_folded, narrowed = std::move(narrowed), latest = m_latest,
-         job = std::move(job)]() mutable {
+         job = std::move(job), again, shownHolds = std::move(shownHolds), shownByID = std::move(shownByID)]() mutable {
             const std::size_t n = snapshot->meetings.size();
             job.holds.reserve(qsizetype(n));
             job.byID.reserve(qsizetype(n));
+            job.sameRows = again;
             for (std::size_t i = 0; i < n; ++i) {
                 // Typed over: the result would be dropped, and the next search waits for this one.
                 if (i % 64 == 0 && latest->load(std::memory_order_relaxed) != job.number)
@@ -84,6 +90,13 @@ void MeetingsFilter::matchOnPool() {
                 }
                 job.holds.insert(stamp, holds);
                 job.byID.insert(m.id, holds);
+                if (job.sameRows) {
+                    // As filterAcceptsRow shows it: by its version, else by the meeting.
+                    if (const auto shown = shownHolds.constFind(stamp); shown != shownHolds.cend())
+                        job.sameRows = *shown == holds;
+                    else
+                        job.sameRows = shownByID.value(m.id, !holds) == holds;
+                }
             }
             // Let go here: while the list is held, a change to it copies the whole list.
             snapshot.reset();
@@ -103,16 +116,25 @@ void MeetingsFilter::takeMatched() {
             matchOnPool();
         return;
     }
-    apply(matched.search, std::move(matched.lowered), std::move(matched.holds), std::move(matched.byID));
+    apply(matched.search, std::move(matched.lowered), std::move(matched.holds), std::move(matched.byID),
+          matched.sameRows);
     if (!m_ahead)
         matchAgain();
 }
 
-void MeetingsFilter::apply(const QString &search, QString lowered, QHash<quint64, bool> holds, QHash<QString, bool> byID) {
+void MeetingsFilter::apply(const QString &search, QString lowered, QHash<quint64, bool> holds, QHash<QString, bool> byID,
+                           bool sameRows) {
     m_applied = search;
     m_loweredApplied = std::move(lowered);
     m_holds = std::move(holds);
     m_holdsByID = std::move(byID);
+    // Every row shows the verdict it had: no layout change for the list to
+    // read every row again (a clean-up pass judges hundreds again, slice by slice).
+    if (sameRows) {
+        trim();
+        Q_EMIT searchApplied();
+        return;
+    }
     {
         // One layout change, not a removal and an insertion for each block of
         // rows that left or came back: the list reads its rows once.

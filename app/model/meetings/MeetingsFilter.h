@@ -58,6 +58,9 @@ public:
         QHash<quint64, bool> holds;
         QHash<QString, bool> byID;
         Folds folded;
+        // The search shown, judged again: no meeting's verdict differs from
+        // the one its row shows (the rows stand as they are).
+        bool sameRows = false;
     };
 
 Q_SIGNALS:
@@ -78,7 +81,8 @@ private:
     // Matches the search last asked for on the pool, unless a match is running.
     void matchOnPool();
     void takeMatched();
-    void apply(const QString &search, QString lowered, QHash<quint64, bool> holds, QHash<QString, bool> byID);
+    void apply(const QString &search, QString lowered, QHash<quint64, bool> holds, QHash<QString, bool> byID,
+               bool sameRows = false);
     // A version the pool has not judged is shown by its earlier verdict until
     // the pool has folded and matched it.
     void judgeAgain() const;

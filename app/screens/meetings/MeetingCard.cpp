@@ -15,6 +15,7 @@
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 #include "widgets/paint/PixmapCache.h"
+#include "widgets/paint/RasterBands.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -47,18 +48,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
+        // A grid of cards has a few tints and symbols: each drawn once, then
+        // copied. Filled on every paint, the graded, rounded square is more
+        // spans than Qt's raster engine fills on this thread: each card waited
+        // for its pool.
         const QColor c = MeetingParts::tint(MeetingRules::accent(m_app), palette());
-        QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(0, c.lighter(115));
-        g.setColorAt(1, c);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, g);
-        const int s = 15;
-        p.drawPixmap((width() - s) / 2, (height() - s) / 2,
-                     Symbols::pixmap(Format::appSymbol(m_app), s, Qt::white, devicePixelRatioF()));
+        const QString symbol = Format::appSymbol(m_app);
+        const qreal ratio = devicePixelRatioF();
+        const QPixmap tile = PixmapCache::drawn(
+            PaintKey("meetingCardTile") << size() << ratio << c << symbol, size(), ratio, Qt::transparent,
+            [&](QPainter &p) {
+                p.setRenderHint(QPainter::Antialiasing);
+                QLinearGradient g(0, 0, 0, height());
+                g.setColorAt(0, c.lighter(115));
+                g.setColorAt(1, c);
+                QPainterPath path;
+                path.addRoundedRect(QRectF(rect()), 8, 8);
+                RasterBands::paint(p, rect(), [&] { p.fillPath(path, g); }, RasterBands::roundEndSpansPerRow);
+                const int s = 15;
+                p.drawPixmap((width() - s) / 2, (height() - s) / 2, Symbols::pixmap(symbol, s, Qt::white, ratio));
+            });
+        QPainter(this).drawPixmap(0, 0, tile);
     }
 
 private:
@@ -419,10 +429,14 @@ void MeetingCard::paintEvent(QPaintEvent *) {
     border.setAlphaF(0.06);
     const QRectF base = QRectF(rect()).adjusted(kInsetX, kInsetTop, -kInsetX, -kInsetBottom);
     // Mid-spring frames are drawn as they come; each is seen once.
-    if (m_hover == 0 || m_hover == 1)
-        p.drawPixmap(0, 0, cachedFrame(size(), m_hover, devicePixelRatioF(), fill, border));
-    else
+    if (m_hover == 0 || m_hover == 1) {
+        // Blended, for its shadow: copied whole it is more rows than Qt's
+        // raster engine fills on this thread, and the card waits for its pool.
+        const QPixmap frame = cachedFrame(size(), m_hover, devicePixelRatioF(), fill, border);
+        RasterBands::paint(p, rect(), [&] { p.drawPixmap(0, 0, frame); }, RasterBands::pictureSpansPerRow);
+    } else {
         paintFrame(p, base, m_hover, fill, border);
+    }
     if (hasFocus()) {
         const double scale = 1.0 + 0.01 * m_hover;
         const QPointF c = base.center();

@@ -8,10 +8,10 @@
 
 namespace doduvadiv::app::RasterBands {
 
-void paint(QPainter &p, const QRect &area, const std::function<void()> &draw) {
+void paint(QPainter &p, const QRect &area, const std::function<void()> &draw, int spansPerRow) {
     // Rows of the device, not of the widget.
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const int band = std::max(1, int(bandRows / ratio));
+    const int band = std::max(1, int(bandRowsFor(std::max(1, spansPerRow)) / ratio));
     p.save();
     const bool clipped = p.hasClipping();
     const QRegion before = p.clipRegion();

@@ -16,10 +16,18 @@ namespace RasterBands {
 
 // Spans from which a fill goes to the pool.
 constexpr int poolSpans = 96;
-// An antialiased edge on each side makes up to three spans a device row.
-constexpr int edgeSpansPerRow = 3;
-// Device rows of a band of an antialiased shape: short of the pool's threshold.
-constexpr int bandRows = 30;
+// An antialiased edge on each side makes up to three spans a device row, and
+// twice that in the rows of rounded corners, which a band must leave room for.
+constexpr int edgeSpansPerRow = 6;
+// A copied picture is one span a device row, clipped to a band.
+constexpr int pictureSpansPerRow = 1;
+// The round end of a capsule: its nearly flat top and bottom rows cross many
+// pixels of differing cover, up to 15 spans a device row (counted).
+constexpr int roundEndSpansPerRow = 16;
+// Device rows of a band of `spansPerRow` spans a row: short of the pool's threshold.
+constexpr int bandRowsFor(int spansPerRow) { return (poolSpans - 1) / spansPerRow; }
+// Those of an antialiased shape, round corners and all.
+constexpr int bandRows = bandRowsFor(edgeSpansPerRow);
 static_assert(bandRows * edgeSpansPerRow < poolSpans);
 
 // Whether a fill `deviceRows` rows of the device tall, `spansPerRow` spans a
@@ -29,8 +37,9 @@ constexpr bool fillsOnPool(qreal deviceRows, int spansPerRow = 1) {
 }
 
 // Draws `draw` clipped to one band of `area` at a time, each short enough to
-// be filled on this thread. The pixels are those of drawing it whole.
-void paint(QPainter &p, const QRect &area, const std::function<void()> &draw);
+// be filled on this thread at `spansPerRow` spans a device row. The pixels
+// are those of drawing it whole.
+void paint(QPainter &p, const QRect &area, const std::function<void()> &draw, int spansPerRow = edgeSpansPerRow);
 
 } // namespace RasterBands
 

@@ -4,6 +4,7 @@
 // follow-up and speaking cards. Pictures go to ui-shots/.
 #include "support/TestMain.h"
 #include "MeetingsRig.h"
+#include "support/HeldPool.h"
 
 #include "screens/meetings/MeetingCard.h"
 #include "screens/meetings/MeetingDetailView.h"
@@ -282,6 +283,37 @@ private Q_SLOTS:
         QCOMPARE(applied.size(), 1);
         QTRY_VERIFY(view.card(MeetingsRig::filed));
         QCOMPARE(view.card(MeetingsRig::filed)->footerTexts().filter("words"), QStringList({"3 words"}));
+    }
+
+    // Meetings changed under a search without leaving or joining it (a
+    // clean-up pass rewrites hundreds, slice by slice): judged again on the
+    // pool, the rows stand as they are, with no layout change for the grid to
+    // read every row again; the next change that does flip one still shows.
+    void aChangeThatFlipsNoVerdictLeavesTheRows() {
+        MeetingsRig rig;
+        auto shownView = acmeSearched(rig);
+        QVERIFY(shownView);
+        MeetingsView &view = *shownView;
+        const QStringList acme{"Acme billing invoices", "Acme invoices review", "Acme billing sync"};
+        QSignalSpy applied(view.rows(), &MeetingsFilter::searchApplied);
+        QSignalSpy laidOut(view.rows(), &QAbstractItemModel::layoutChanged);
+        MeetingRecord longer = *rig.model->meetings()->find(MeetingsRig::filed);
+        longer.transcript = std::vector<MeetingRecord::Line>{MeetingsRig::line(1, "three more words")};
+        rig.model->meetings()->upsert(longer);
+        MeetingRecord outside = *rig.model->meetings()->find(MeetingsRig::plain);
+        outside.title = "Platform standup, again";
+        rig.model->meetings()->upsert(outside);
+        QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 20000);
+        QCOMPARE(laidOut.size(), 0);
+        QCOMPARE(cardTitles(view), acme);
+        QTRY_VERIFY(view.card(MeetingsRig::filed));
+        QCOMPARE(view.card(MeetingsRig::filed)->footerTexts().filter("words"), QStringList({"3 words"}));
+        outside.title = "Acme platform standup";
+        rig.model->meetings()->upsert(outside);
+        QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 2, 20000);
+        QCOMPARE(laidOut.size(), 1);
+        QCOMPARE(cardTitles(view).size(), 4);
+        QVERIFY(cardTitles(view).contains("Acme platform standup"));
     }
 
     // A search's result is one change: the cards that stay keep their widgets,
@@ -659,6 +691,56 @@ private Q_SLOTS:
         MeetingCard card;
         card.show(m, false, std::nullopt, std::nullopt, nullptr);
         QCOMPARE(card.footerTexts().filter("words"), shown.isEmpty() ? QStringList() : QStringList{shown});
+    }
+
+    // A card as the grid shows it (its frame and shadow, the application's
+    // square, terms, counts), resting and offering a space, paints on this
+    // thread alone once the pictures cards share are drawn: with every thread
+    // of Qt's global pool held, no fill of it waits there (each used to, a
+    // few times per card at every search).
+    void aCardPaintsOnThisThreadAlone_data() {
+        QTest::addColumn<bool>("suggested");
+        QTest::newRow("resting") << false;
+        QTest::newRow("offering a space") << true;
+    }
+    void aCardPaintsOnThisThreadAlone() {
+        QFETCH(bool, suggested);
+        MeetingsRig rig;
+        MeetingCard card;
+        std::optional<SpaceSuggester::Suggestion> suggestion;
+        if (suggested) {
+            Space acme;
+            acme.id = MeetingsRig::space;
+            acme.name = QStringLiteral("Acme");
+            suggestion = SpaceSuggester::Suggestion{acme, QStringLiteral("Mentions invoices")};
+        }
+        card.show(rig.plainMeeting(), false, std::nullopt, suggestion, nullptr);
+        card.resize(330, card.cardHeight(suggested));
+        card.ensurePolished();
+        const QColor page(236, 236, 230);
+        // Clipped as the grid's paint events are, to more than one rectangle
+        // (under a single one Qt blends without its spans).
+        const QRegion shown = QRegion(card.rect()) - QRegion(0, 0, 4, 4);
+        auto blank = [&] {
+            QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(page);
+            return image;
+        };
+        // Painted once before (the pictures every card copies are drawn, the
+        // card laid out), then as the grid paints it.
+        QImage before = blank();
+        card.render(&before, {}, shown);
+        before = blank();
+        card.render(&before, {}, shown);
+        QVERIFY(before.pixelColor(card.width() / 2, card.height() / 2) != page);
+        QImage image = blank();
+        {
+            test::HeldPool pool(20000);
+            QVERIFY(pool.ready());
+            card.render(&image, {}, shown);
+            QVERIFY(!pool.gaveUp());
+        }
+        QCOMPARE(image, before);
     }
 
     void theSpeakingCard() {

@@ -6,6 +6,7 @@
 #include "widgets/paint/PaintKey.h"
 #include "widgets/paint/PixmapCache.h"
 #include "widgets/paint/RasterBands.h"
+#include "support/HeldPool.h"
 
 #include <QApplication>
 #include <QFont>
@@ -14,7 +15,9 @@
 #include <QPalette>
 
 #include <cmath>
+#include <functional>
 
+using namespace doduvadiv;
 using namespace doduvadiv::app;
 
 namespace tst_paintcache {
@@ -93,27 +96,25 @@ private Q_SLOTS:
         QVERIFY(PixmapCache::limit() >= before); // never shrinks
     }
 
-    // Drawn band by band, a tall antialiased shape and a line come out as
-    // drawn whole, also inside a clip the painter already has (which the
-    // bands must keep, not replace).
+    // Drawn band by band, a tall antialiased shape with a line, a copied
+    // picture and a capsule come out as drawn whole, also inside a clip the
+    // painter already has (which the bands must keep, not replace).
+    void bandsDrawWhatAWholeDrawDraws_data() { shapes(); }
     void bandsDrawWhatAWholeDrawDraws() {
-        const QSize size(120, 500);
+        QFETCH(QString, shape);
+        QFETCH(int, spansPerRow);
+        QFETCH(qreal, ratio);
         auto drawn = [&](bool bands, bool clipped) {
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            QImage image(QSize(120, 500) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
             image.fill(QColor(240, 240, 236));
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
             if (clipped)
                 p.setClipRegion(QRegion(10, 37, 90, 301) + QRegion(0, 400, 50, 70));
-            QPainterPath path;
-            path.addRoundedRect(QRectF(3.5, 2.25, 110, 491), 10, 10);
-            auto draw = [&] {
-                p.fillPath(path, QColor(20, 90, 200, 31));
-                p.setPen(QPen(QColor(0, 0, 0, 30), 1));
-                p.drawLine(QPointF(60.5, 0), QPointF(60.5, 500));
-            };
+            const auto draw = drawing(shape, p);
             if (bands)
-                RasterBands::paint(p, image.rect(), draw);
+                RasterBands::paint(p, QRect(0, 0, 120, 500), draw, spansPerRow);
             else
                 draw();
             p.end();
@@ -124,6 +125,84 @@ private Q_SLOTS:
             QCOMPARE(drawn(true, clipped), whole);
         }
         QVERIFY(drawn(false, true) != drawn(false, false));
+    }
+
+    // With every thread of Qt's global pool held, the bands are filled on
+    // this thread alone; drawn whole, the same shapes wait for the pool
+    // (which shows the held pool would catch a band left too tall).
+    void bandsPaintWithoutThePool_data() { shapes(); }
+    void bandsPaintWithoutThePool() {
+        QFETCH(QString, shape);
+        QFETCH(int, spansPerRow);
+        QFETCH(qreal, ratio);
+        for (const bool bands : {true, false}) {
+            QImage image(QSize(120, 500) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(QColor(240, 240, 236));
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            // Clipped as a widget's paint event is, to more than one rectangle
+            // (a picture copied under one rectangle is blended without spans).
+            p.setClipRegion(QRegion(0, 0, 120, 250) + QRegion(0, 250, 70, 250));
+            const auto draw = drawing(shape, p);
+            // Drawn whole it waits until the held threads give up: not long.
+            test::HeldPool pool(bands ? 20000 : 300);
+            QVERIFY(pool.ready());
+            if (bands)
+                RasterBands::paint(p, QRect(0, 0, 120, 500), draw, spansPerRow);
+            else
+                draw();
+            p.end();
+            QCOMPARE(pool.gaveUp(), !bands);
+        }
+    }
+
+private:
+    static void shapes() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("spansPerRow");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("antialiased shape and line") << "shape" << RasterBands::edgeSpansPerRow << 1.0;
+        QTest::newRow("antialiased shape, twice the pixels") << "shape" << RasterBands::edgeSpansPerRow << 2.0;
+        QTest::newRow("copied picture") << "picture" << RasterBands::pictureSpansPerRow << 1.0;
+        QTest::newRow("capsules") << "capsules" << RasterBands::roundEndSpansPerRow << 1.0;
+        QTest::newRow("capsules, twice the pixels") << "capsules" << RasterBands::roundEndSpansPerRow << 2.0;
+    }
+
+    // What a row draws on `p`, whole or a band at a time.
+    static std::function<void()> drawing(const QString &shape, QPainter &p) {
+        if (shape == u"picture") {
+            // Blended: a shadow's soft rings around an opaque card.
+            QPixmap picture = PixmapCache::draw(QSize(110, 480), p.device()->devicePixelRatioF(), Qt::transparent,
+                                                [](QPainter &q) {
+                                                    q.setRenderHint(QPainter::Antialiasing);
+                                                    q.setPen(Qt::NoPen);
+                                                    for (int i = 8; i > 0; i -= 2) {
+                                                        q.setBrush(QColor(0, 0, 0, 40 / i));
+                                                        q.drawRoundedRect(QRectF(10 - i, 10 - i, 90 + 2 * i, 460 + 2 * i), 16, 16);
+                                                    }
+                                                    q.setBrush(Qt::white);
+                                                    q.drawRoundedRect(QRectF(10, 10, 90, 460), 16, 16);
+                                                });
+            return [&p, picture] { p.drawPixmap(5, 7, picture); };
+        }
+        if (shape == u"capsules") {
+            // Chips of a few heights, one under another down the image.
+            return [&p] {
+                for (int y = 2, h = 18; y + h < 500; y += h + 3, h = 18 + (h - 17) % 9) {
+                    QPainterPath capsule;
+                    capsule.addRoundedRect(QRectF(4, y, 100, h), h / 2.0, h / 2.0);
+                    p.fillPath(capsule, QColor(200, 90, 20, 31));
+                }
+            };
+        }
+        return [&p] {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(3.5, 2.25, 110, 491), 10, 10);
+            p.fillPath(path, QColor(20, 90, 200, 31));
+            p.setPen(QPen(QColor(0, 0, 0, 30), 1));
+            p.drawLine(QPointF(60.5, 0), QPointF(60.5, 500));
+        };
     }
 };
 
