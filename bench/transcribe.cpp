@@ -30,6 +30,7 @@
 #include "base/TermMatch.h"
 #include "hints/PartialTerms.h"
 #include "base/Async.h"
+#include "base/FreedMemory.h"
 #include "festival.h"
 #include "spoken_terms.h"
 #include "timing.h"
@@ -919,6 +920,11 @@ void benchRebuild() {
     PocketsphinxEngine engine;
     if (!engine.supportedLocale(QStringLiteral("en-US")))
         return;
+    // The parts before this one leave their recognisers' freed memory with
+    // the allocator; the program gives such memory back when a meeting's
+    // engine is released, before the next one loads, and so does this.
+    const double rssKept = bench::residentMB();
+    FreedMemory::giveBack();
     const double rssBefore = bench::residentMB();
     auto recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
     const double rssLoaded = bench::residentMB();
@@ -964,10 +970,12 @@ void benchRebuild() {
     const double worstCpu = std::max({first.cpu, again.cpu, cleared.cpu, back.cpu, general.cpu, later.cpu});
     std::printf("transcribe: without a vocabulary at the start: %.1f / %.1f ms to clear, then %.1f / %.1f ms when the "
                 "terms arrive (in use after %.0f ms); worst on the recogniser's thread %.1f ms CPU (goal < 50 ms: %s), "
-                "%.1f ms wall (%s; the machine's load stretches it); resident memory %.0f MB before the model, %.0f MB "
-                "loaded, %.0f MB with the terms' search; load %s\n",
+                "%.1f ms wall (%s; the machine's load stretches it); resident memory %.0f MB before the model (%.0f MB "
+                "before the freed memory of the parts before went back), %.0f MB loaded, %.0f MB with the terms' "
+                "search; load %s\n",
                 general.wall, general.cpu, later.wall, later.cpu, later.ready, worstCpu,
-                worstCpu < 50 ? "met" : "NOT met", worst, worst < 50 ? "met" : "NOT met", rssBefore, rssLoaded, rssBuilt,
+                worstCpu < 50 ? "met" : "NOT met", worst, worst < 50 ? "met" : "NOT met", rssBefore, rssKept, rssLoaded,
+                rssBuilt,
                 qPrintable(bench::loadAverage()));
 }
 

@@ -25,15 +25,20 @@ namespace {
 // arrays), up to a 64 MiB trim threshold: the free top of a worker thread's
 // heap then never goes back, and malloc_trim does not reach it (it returns
 // only free blocks inside a thread's heap). Fixed thresholds bound what a
-// thread keeps free at its top to 4 MiB. Blocks up to 32 MiB (glibc's own
+// thread keeps free at its top to 16 MiB. Blocks up to 32 MiB (glibc's own
 // ceiling for its moving threshold) come from the heaps and are reused:
 // mapped of their own, each was fresh zeroed pages and an unmap, and image,
 // stream and sync work ran up to 2x slower (bench/artifacts_screens, sse,
 // cloud_sync). At rest and after a call the memory is as with 512 KiB and
 // 1 MiB (bench/app_shell: 1.16x restart, 1.30x first start, 1.06-1.09x
-// after a call); a 16 MiB trim once left 1.68x after a call.
+// after a call); a 16 MiB trim once left 1.68x after a call, before a
+// give-back cut the threads' tops. With a 4 MiB trim, the few-MiB blocks
+// of a 2 MB page shown (its text, its layout) went back as each was freed
+// at the top of the main thread's heap and came back as fresh zeroed pages
+// at the next: an artifact selected cost 1.4-1.9x the main-thread CPU of
+// glibc's own thresholds. A give-back cuts every top whatever this keeps.
 constexpr int mmapThreshold = 32 << 20;
-constexpr int trimThreshold = 4 << 20;
+constexpr int trimThreshold = 16 << 20;
 // glibc gives every new thread an arena of its own, up to 8 per processor,
 // and keeps each for good: pool threads come and go, and after a first start
 // on 1,500 meetings some 80 arenas each held a free top and the scattered
@@ -49,8 +54,9 @@ constexpr int arenaLimit = 8;
 
 // malloc_trim gives back the free pages among a heap's blocks, but never
 // the free top of a thread's heap: glibc cuts that only as a block of its
-// arena is freed, and only down to the trim threshold, so up to 4 MiB stay
-// in each arena (after a first start on 1,500 meetings 10-15 MiB in all).
+// arena is freed, and only down to the trim threshold, so up to 16 MiB stay
+// in each arena (with 4 MiB, 10-15 MiB in all after a first start on 1,500
+// meetings).
 // With the threshold lowered for a moment, threads that each free a block
 // in an arena of their own cut every such top. They run at once, so each
 // is given a different arena (one no thread uses, then each in turn).

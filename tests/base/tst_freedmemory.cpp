@@ -19,6 +19,7 @@
 #include <malloc.h>
 #endif
 #include <thread>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace doduvadiv;
@@ -135,6 +136,41 @@ private Q_SLOTS:
         trickle.start(FreedMemory::soonPause / 10);
         FreedMemory::giveBackSoon();
         QTRY_VERIFY_WITH_TIMEOUT(residentMiB() - before < 12, 30000);
+    }
+
+    // A block of a few MiB freed at the top of a heap and asked for again
+    // (a big page shown once more) reuses the pages it had: given back as it
+    // was freed, every showing was that many fresh zeroed pages again.
+    void aFewMiBFreedAtTheTopAreReused_data() {
+        QTest::addColumn<bool>("worker");
+        QTest::newRow("the main thread's heap") << false;
+        QTest::newRow("a worker's heap") << true;
+    }
+    void aFewMiBFreedAtTheTopAreReused() {
+        QFETCH(bool, worker);
+        constexpr std::size_t size = 12u << 20;
+        const auto faultsOfThisThread = [] {
+            rusage use{};
+            getrusage(RUSAGE_THREAD, &use);
+            return long(use.ru_minflt);
+        };
+        long again = -1;
+        const auto twice = [&] {
+            void *block = std::malloc(size);
+            std::memset(block, 1, size);
+            std::free(block);
+            const long before = faultsOfThisThread();
+            block = std::malloc(size);
+            std::memset(block, 2, size);
+            again = faultsOfThisThread() - before;
+            std::free(block);
+        };
+        if (worker)
+            std::thread(twice).join();
+        else
+            twice();
+        // Fresh pages would be a fault for each of its 3,072.
+        QVERIFY2(again >= 0 && again < 300, qPrintable(QString::number(again)));
     }
 
     // Threads share a few arenas however many come and go: each arena keeps
