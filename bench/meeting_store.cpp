@@ -295,30 +295,38 @@ void printJudging(const QString &corpusFolder, int rounds) {
                 rounds, ms.front(), ms.back());
 }
 
-// The one-time transcript clean-up of a first start, through the real
-// TranscriptCleanup on a list of a copy of the corpus: 150 meetings echoing,
-// the others as the app stores them (cleaned when they stopped), then as
-// generated (every meeting changes: the corpus's random speaker guesses have
-// no hand-off behind them). It runs once per user, so each figure is a
-// first run.
+// The one-time transcript clean-up, through the real TranscriptCleanup on a
+// list of a copy of the corpus: 150 meetings echoing, the others as the app
+// stores them (cleaned when they stopped), then as generated (every meeting
+// changes: the corpus's random speaker guesses have no hand-off behind
+// them). Each case by both passes: the one a first start runs on the files
+// before the list reads their lines, and the one after the read (a workspace
+// switch). It runs once per user, so each figure is a first run on a fresh
+// copy.
 void printCleanup(const QString &corpusFolder) {
     std::printf("\nthe one-time transcript clean-up, 150 of the meetings echoing, each case a first run on a copy:\n");
     for (const bool asStored : {true, false}) {
-        QTemporaryDir root;
-        copyCorpus(corpusFolder, root);
-        const QString folder = root.filePath(QStringLiteral("meetings"));
-        bench::prepareForCleanup(folder, asStored);
-        // Where its processor time goes: the judgement of every transcript
-        // alone, on one thread, the records as a fresh list holds them.
-        const double judgedMs = judgeOnce(MeetingStore(folder).all());
-        const bench::CleanupRun run = bench::runCleanup(folder, root.path());
-        std::printf("%s: %d saved; processor time, all threads, %.0f ms against %.0f ms for all() of a fresh "
-                    "store (files cached): %.2fx (goal <= 1.5: %s); of it, judging the transcripts (one thread, "
-                    "apart) %.0f ms; wall %.0f ms against %.0f ms; longest main-thread stall %.1f ms (load %s)\n",
-                    asStored ? "the others as stored" : "every meeting changed", run.saved, run.cpuMs, run.loadCpuMs,
-                    run.cpuMs / run.loadCpuMs, bench::met(run.cpuMs <= 1.5 * run.loadCpuMs), judgedMs, run.wallMs,
-                    run.loadMs, run.longestStallMs, qPrintable(bench::loadAverage()));
-        std::fflush(stdout);
+        for (const bench::CleanupPass pass : {bench::CleanupPass::OnFiles, bench::CleanupPass::AfterRead}) {
+            QTemporaryDir root;
+            copyCorpus(corpusFolder, root);
+            const QString folder = root.filePath(QStringLiteral("meetings"));
+            bench::prepareForCleanup(folder, asStored);
+            // Where its processor time goes: the judgement of every transcript
+            // alone, on one thread, the records as a fresh list holds them.
+            const double judgedMs = judgeOnce(MeetingStore(folder).all());
+            const bench::CleanupRun run = bench::runCleanup(folder, root.path(), pass);
+            std::printf("%s, %s: %d saved; processor time, all threads, %.0f ms against %.0f ms for all() of a "
+                        "fresh store (files cached): %.2fx (goal <= 1.5: %s); of it, judging the transcripts (one "
+                        "thread, apart) %.0f ms; wall %.0f ms against %.0f ms; longest main-thread stall %.1f ms "
+                        "(idle %.1f ms; load %s)\n",
+                        pass == bench::CleanupPass::OnFiles ? "first start (on the files, before the lines are read)"
+                                                            : "after the read (a workspace switch)",
+                        asStored ? "the others as stored" : "every meeting changed", run.saved, run.cpuMs,
+                        run.loadCpuMs, run.cpuMs / run.loadCpuMs, bench::met(run.cpuMs <= 1.5 * run.loadCpuMs),
+                        judgedMs, run.wallMs, run.loadMs, run.longestStallMs, run.idleStallMs,
+                        qPrintable(bench::loadAverage()));
+            std::fflush(stdout);
+        }
     }
 }
 
