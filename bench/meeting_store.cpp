@@ -47,6 +47,18 @@
 // 5 %, fdatasync 2.5 %, writing 1.5 %), decoding the file again 8 %; after:
 // judging 77 %, writing 13 %, the lines and the file's read 9 %. Not met on
 // the median: the judgement alone is still about 1.0x-1.1x all().
+// Then both passes, each case a first run on a fresh copy: the one a first
+// start runs on the files before the list reads their lines, and the one
+// after the read (a workspace switch). This session (--clean, six runs,
+// 11 threads, load 3-9): 150 changed, first start 831-1001 ms against
+// 248-314 ms, 2.65x-3.80x, median 3.41x; after the read 516-668 ms against
+// 267-293 ms, 1.92x-2.49x, median 2.10x; every meeting changed, first start
+// 6.32x-12.20x, median 9.89x, after the read 5.44x-10.59x, median 8.05x;
+// longest main-thread stall 3.6-11.2 ms on the files, 2.4-6.7 ms after the
+// read. Not met: the file pass reads and decodes every file itself (about
+// 1.0x all()) before judging it (1.2x), where the pass after the read judges
+// records the list already holds; writing costs the rest, much of it the
+// kernel's search for a free inode for each new file (profile, whole run).
 //
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),
