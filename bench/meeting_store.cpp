@@ -48,17 +48,18 @@
 // judging 77 %, writing 13 %, the lines and the file's read 9 %. Not met on
 // the median: the judgement alone is still about 1.0x-1.1x all().
 // Then both passes, each case a first run on a fresh copy: the one a first
-// start runs on the files before the list reads their lines, and the one
-// after the read (a workspace switch). This session (--clean, six runs,
-// 11 threads, load 3-9): 150 changed, first start 831-1001 ms against
-// 248-314 ms, 2.65x-3.80x, median 3.41x; after the read 516-668 ms against
-// 267-293 ms, 1.92x-2.49x, median 2.10x; every meeting changed, first start
-// 6.32x-12.20x, median 9.89x, after the read 5.44x-10.59x, median 8.05x;
-// longest main-thread stall 3.6-11.2 ms on the files, 2.4-6.7 ms after the
-// read. Not met: the file pass reads and decodes every file itself (about
-// 1.0x all()) before judging it (1.2x), where the pass after the read judges
-// records the list already holds; writing costs the rest, much of it the
-// kernel's search for a free inode for each new file (profile, whole run).
+// start runs on the files before the lines are read, and the one after the
+// read (a workspace switch); the two must store the same meetings. This
+// session (--clean, seven runs, 11 threads, load 2-9): 150 changed, first
+// start 831-1001 ms against 248-314 ms, 2.65x-3.80x, median 3.40x; after
+// the read 516-668 ms against 267-293 ms, 1.92x-2.49x, median 2.08x; every
+// meeting changed, first start 6.32x-12.20x, median 10.69x, after the read
+// 5.44x-10.59x, median 8.16x; longest main-thread stall 3.5-11.2 ms on the
+// files, 2.4-6.7 ms after the read. Not met: the file pass reads and decodes
+// every file itself (about 1.0x all()) before judging it (1.2x), where the
+// pass after the read judges records the list already holds; writing costs
+// the rest, much of it the kernel's search for a free inode for each new
+// file (profile, whole run).
 //
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),
@@ -103,6 +104,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -318,8 +320,10 @@ void printJudging(const QString &corpusFolder, int rounds) {
 void printCleanup(const QString &corpusFolder) {
     std::printf("\nthe one-time transcript clean-up, 150 of the meetings echoing, each case a first run on a copy:\n");
     for (const bool asStored : {true, false}) {
+        // Each pass's folder, kept until both ran: they must store the same meetings.
+        std::vector<std::unique_ptr<QTemporaryDir>> roots;
         for (const bench::CleanupPass pass : {bench::CleanupPass::OnFiles, bench::CleanupPass::AfterRead}) {
-            QTemporaryDir root;
+            const QTemporaryDir &root = *roots.emplace_back(std::make_unique<QTemporaryDir>());
             copyCorpus(corpusFolder, root);
             const QString folder = root.filePath(QStringLiteral("meetings"));
             bench::prepareForCleanup(folder, asStored);
@@ -339,6 +343,9 @@ void printCleanup(const QString &corpusFolder) {
                         qPrintable(bench::loadAverage()));
             std::fflush(stdout);
         }
+        if (MeetingStore(roots[0]->filePath(QStringLiteral("meetings"))).all() !=
+            MeetingStore(roots[1]->filePath(QStringLiteral("meetings"))).all())
+            qFatal("the two passes stored different meetings");
     }
 }
 
