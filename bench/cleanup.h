@@ -1,9 +1,11 @@
 #pragma once
 
-// The one-time transcript clean-up on the corpus, as a first start runs it:
-// the folder prepared, the pass run once through the real TranscriptCleanup
-// on a MeetingList of it, and its wall and processor time beside
-// MeetingStore::all() on the same folder. Shared by after_call and
+// The one-time transcript clean-up on the corpus: the folder prepared, the
+// pass run once through the real TranscriptCleanup on a MeetingList of it,
+// and its wall and processor time beside MeetingStore::all() on the same
+// folder. Either pass: the one a first start runs on the files while the
+// list shows records without their lines, or the one after the whole
+// records were read (a workspace switch). Shared by after_call and
 // meeting_store.
 
 #include "corpus.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace doduvadiv::bench {
@@ -76,9 +79,15 @@ inline double processCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+enum class CleanupPass {
+    OnFiles,   // a first start: the files, before the list reads their lines
+    AfterRead, // on the whole records the list holds
+};
+
 // The pass over `folder`, once: it is run once per user, so its first run is
 // the figure. `logFolder` gets the event log.
-inline CleanupRun runCleanup(const QString &folder, const QString &logFolder) {
+inline CleanupRun runCleanup(const QString &folder, const QString &logFolder,
+                             CleanupPass pass = CleanupPass::AfterRead) {
     CleanupRun run;
     // Beside the wall times, the processor time of every thread: on a loaded
     // machine the wall ratio swings with what else runs.
@@ -98,7 +107,11 @@ inline CleanupRun runCleanup(const QString &folder, const QString &logFolder) {
 
     const CleanupNames names;
     MeetingList list(folder);
-    list.load();
+    // As the start-up shows it: without the lines for the file pass.
+    if (pass == CleanupPass::OnFiles)
+        list.setMeetings(list.store().listed());
+    else
+        list.load();
     TranscriptCleanup cleanup(TranscriptCleanup::Neighbours{
         .log = std::make_shared<EventLog>(logFolder),
         .meetings = &list,
@@ -127,19 +140,26 @@ inline CleanupRun runCleanup(const QString &folder, const QString &logFolder) {
     longest = 0;
     QObject::connect(&list, &MeetingList::meetingsChanged, [&] { ++run.notices; });
     QEventLoop loop;
+    bool done = false;
     QObject::connect(&cleanup, &TranscriptCleanup::savedTranscriptsCleaned, &loop, [&](int changed) {
         run.saved = changed;
+        done = true;
         loop.quit();
     });
     QElapsedTimer total;
     total.start();
     const double cpuBefore = processCpuMs();
     since.start();
-    cleanup.cleanSavedTranscripts();
+    std::optional<QCoro::Task<void>> onFiles;
+    if (pass == CleanupPass::OnFiles)
+        onFiles.emplace(cleanup.cleanStoredFiles());
+    else
+        cleanup.cleanSavedTranscripts();
     longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
     since.start();
     beat.start();
-    loop.exec();
+    if (!done)
+        loop.exec();
     run.wallMs = double(total.nsecsElapsed()) / 1e6;
     run.cpuMs = processCpuMs() - cpuBefore;
     beat.stop();

@@ -47,6 +47,19 @@
 // 5 %, fdatasync 2.5 %, writing 1.5 %), decoding the file again 8 %; after:
 // judging 77 %, writing 13 %, the lines and the file's read 9 %. Not met on
 // the median: the judgement alone is still about 1.0x-1.1x all().
+// Then both passes, each case a first run on a fresh copy: the one a first
+// start runs on the files before the lines are read, and the one after the
+// read (a workspace switch); the two must store the same meetings. This
+// session (--clean, seven runs, 11 threads, load 2-9): 150 changed, first
+// start 831-1001 ms against 248-314 ms, 2.65x-3.80x, median 3.40x; after
+// the read 516-668 ms against 267-293 ms, 1.92x-2.49x, median 2.08x; every
+// meeting changed, first start 6.32x-12.20x, median 10.69x, after the read
+// 5.44x-10.59x, median 8.16x; longest main-thread stall 3.5-11.2 ms on the
+// files, 2.4-6.7 ms after the read. Not met: the file pass reads and decodes
+// every file itself (about 1.0x all()) before judging it (1.2x), where the
+// pass after the read judges records the list already holds; writing costs
+// the rest, much of it the kernel's search for a free inode for each new
+// file (profile, whole run).
 //
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),
@@ -91,6 +104,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -295,30 +309,43 @@ void printJudging(const QString &corpusFolder, int rounds) {
                 rounds, ms.front(), ms.back());
 }
 
-// The one-time transcript clean-up of a first start, through the real
-// TranscriptCleanup on a list of a copy of the corpus: 150 meetings echoing,
-// the others as the app stores them (cleaned when they stopped), then as
-// generated (every meeting changes: the corpus's random speaker guesses have
-// no hand-off behind them). It runs once per user, so each figure is a
-// first run.
+// The one-time transcript clean-up, through the real TranscriptCleanup on a
+// list of a copy of the corpus: 150 meetings echoing, the others as the app
+// stores them (cleaned when they stopped), then as generated (every meeting
+// changes: the corpus's random speaker guesses have no hand-off behind
+// them). Each case by both passes: the one a first start runs on the files
+// before the list reads their lines, and the one after the read (a workspace
+// switch). It runs once per user, so each figure is a first run on a fresh
+// copy.
 void printCleanup(const QString &corpusFolder) {
     std::printf("\nthe one-time transcript clean-up, 150 of the meetings echoing, each case a first run on a copy:\n");
     for (const bool asStored : {true, false}) {
-        QTemporaryDir root;
-        copyCorpus(corpusFolder, root);
-        const QString folder = root.filePath(QStringLiteral("meetings"));
-        bench::prepareForCleanup(folder, asStored);
-        // Where its processor time goes: the judgement of every transcript
-        // alone, on one thread, the records as a fresh list holds them.
-        const double judgedMs = judgeOnce(MeetingStore(folder).all());
-        const bench::CleanupRun run = bench::runCleanup(folder, root.path());
-        std::printf("%s: %d saved; processor time, all threads, %.0f ms against %.0f ms for all() of a fresh "
-                    "store (files cached): %.2fx (goal <= 1.5: %s); of it, judging the transcripts (one thread, "
-                    "apart) %.0f ms; wall %.0f ms against %.0f ms; longest main-thread stall %.1f ms (load %s)\n",
-                    asStored ? "the others as stored" : "every meeting changed", run.saved, run.cpuMs, run.loadCpuMs,
-                    run.cpuMs / run.loadCpuMs, bench::met(run.cpuMs <= 1.5 * run.loadCpuMs), judgedMs, run.wallMs,
-                    run.loadMs, run.longestStallMs, qPrintable(bench::loadAverage()));
-        std::fflush(stdout);
+        // Each pass's folder, kept until both ran: they must store the same meetings.
+        std::vector<std::unique_ptr<QTemporaryDir>> roots;
+        for (const bench::CleanupPass pass : {bench::CleanupPass::OnFiles, bench::CleanupPass::AfterRead}) {
+            const QTemporaryDir &root = *roots.emplace_back(std::make_unique<QTemporaryDir>());
+            copyCorpus(corpusFolder, root);
+            const QString folder = root.filePath(QStringLiteral("meetings"));
+            bench::prepareForCleanup(folder, asStored);
+            // Where its processor time goes: the judgement of every transcript
+            // alone, on one thread, the records as a fresh list holds them.
+            const double judgedMs = judgeOnce(MeetingStore(folder).all());
+            const bench::CleanupRun run = bench::runCleanup(folder, root.path(), pass);
+            std::printf("%s, %s: %d saved; processor time, all threads, %.0f ms against %.0f ms for all() of a "
+                        "fresh store (files cached): %.2fx (goal <= 1.5: %s); of it, judging the transcripts (one "
+                        "thread, apart) %.0f ms; wall %.0f ms against %.0f ms; longest main-thread stall %.1f ms "
+                        "(idle %.1f ms; load %s)\n",
+                        pass == bench::CleanupPass::OnFiles ? "first start (on the files, before the lines are read)"
+                                                            : "after the read (a workspace switch)",
+                        asStored ? "the others as stored" : "every meeting changed", run.saved, run.cpuMs,
+                        run.loadCpuMs, run.cpuMs / run.loadCpuMs, bench::met(run.cpuMs <= 1.5 * run.loadCpuMs),
+                        judgedMs, run.wallMs, run.loadMs, run.longestStallMs, run.idleStallMs,
+                        qPrintable(bench::loadAverage()));
+            std::fflush(stdout);
+        }
+        if (MeetingStore(roots[0]->filePath(QStringLiteral("meetings"))).all() !=
+            MeetingStore(roots[1]->filePath(QStringLiteral("meetings"))).all())
+            qFatal("the two passes stored different meetings");
     }
 }
 
