@@ -554,7 +554,10 @@ void MeetingDetailView::showTab() {
         m_speakerColumn = MeetingRules::showsSpeaker(*m);
         m_tabTopLayout->addWidget(m_toolRow);
         m_toolRow->show();
-        // Listed before its lines are read (a start-up reads them last): not an empty transcript.
+        // Listed before its lines are read (a start-up reads them last): not an
+        // empty transcript, and nothing to copy or search yet.
+        m_copyTranscript->setEnabled(!m->transcript.isUnread());
+        m_search->setEnabled(!m->transcript.isUnread());
         if (m->transcript.isUnread())
             m_tabTopLayout->addWidget(detailPlaceholder(QStringLiteral("clock"), QStringLiteral("Reading the transcript\u2026"), m_tabTop));
         rows = m_lineRows;

@@ -664,12 +664,16 @@ private Q_SLOTS:
         MeetingsRig::settle(view);
         const QString reading = QString::fromUtf8("Reading the transcript\u2026");
         QVERIFY(view.tabTexts().contains(reading));
+        QVERIFY(!view.copyTranscriptButton()->isEnabled());
         test::saveShot(&view, "meeting-transcript-unread");
         rig.model->meetings()->setMeetings({whole});
         Q_EMIT rig.model->meetings()->meetingsReset();
         Q_EMIT rig.model->meetings()->meetingsChanged();
         QTRY_VERIFY(!view.tabTexts().contains(reading));
         QCOMPARE(view.effectiveTab(), MeetingDetailView::Tab::Transcript);
+        QVERIFY(view.copyTranscriptButton()->isEnabled());
+        view.copyTranscriptButton()->click();
+        QVERIFY(QApplication::clipboard()->text().contains("Then the budget."));
     }
 
     void aCardCountsOnlyLinesItKnows_data() {
