@@ -23,20 +23,14 @@ namespace doduvadiv::FreedMemory {
 namespace {
 // glibc raises its thresholds as big blocks are freed (a speech decoder's
 // arrays), up to a 64 MiB trim threshold: the free top of a worker thread's
-// heap then never goes back, and malloc_trim does not reach it (it returns
-// only free blocks inside a thread's heap). Fixed thresholds bound what a
-// thread keeps free at its top to 16 MiB. Blocks up to 32 MiB (glibc's own
-// ceiling for its moving threshold) come from the heaps and are reused:
-// mapped of their own, each was fresh zeroed pages and an unmap, and image,
-// stream and sync work ran up to 2x slower (bench/artifacts_screens, sse,
-// cloud_sync). At rest and after a call the memory is as with 512 KiB and
-// 1 MiB (bench/app_shell: 1.16x restart, 1.30x first start, 1.06-1.09x
-// after a call); a 16 MiB trim once left 1.68x after a call, before a
-// give-back cut the threads' tops. With a 4 MiB trim, the few-MiB blocks
-// of a 2 MB page shown (its text, its layout) went back as each was freed
-// at the top of the main thread's heap and came back as fresh zeroed pages
-// at the next: an artifact selected cost 1.4-1.9x the main-thread CPU of
-// glibc's own thresholds. A give-back cuts every top whatever this keeps.
+// heap then never goes back, and malloc_trim does not reach it. Fixed
+// thresholds bound what a thread keeps free at its top. Blocks up to 32 MiB
+// come from the heaps and are reused: mapped of their own, each was fresh
+// zeroed pages and an unmap (image, stream and sync work up to 2x slower).
+// A trim of 16 MiB, not less: a shown page's few-MiB blocks, freed at the top
+// of the main thread's heap, otherwise went back and came back zeroed at the
+// next showing (an artifact selected, 1.4-1.9x the CPU). What this keeps
+// free at rest a give-back cuts (every heap's top).
 constexpr int mmapThreshold = 32 << 20;
 constexpr int trimThreshold = 16 << 20;
 // glibc gives every new thread an arena of its own, up to 8 per processor,

@@ -168,11 +168,17 @@ bool TranscriptCleanup::due() {
     return !AppSettings::flagOf(Settings::value(doneKey)).value_or(false);
 }
 
-void TranscriptCleanup::cleanSavedTranscripts() {
+bool TranscriptCleanup::claimRun() {
     if (!due())
-        return;
+        return false;
     // Set before any work: an interrupted run is not resumed.
     Settings::setValue(doneKey, true);
+    return true;
+}
+
+void TranscriptCleanup::cleanSavedTranscripts() {
+    if (!claimRun())
+        return;
     // The list is shared with the pool, not copied.
     auto pass = std::make_shared<Pass>(
         Pass{m_n.meetings->snapshot(), {}, m_n.names->knownNames(), m_n.meetings->store(), m_n.meetings->revision()});
@@ -361,8 +367,8 @@ std::vector<Written> cleanFiles(const QString &directory, const QStringList &nam
 
 QCoro::Task<void> TranscriptCleanup::cleanStoredFiles() {
     QPointer<TranscriptCleanup> self(this);
-    // Set before any work: an interrupted run is not resumed.
-    Settings::setValue(doneKey, true);
+    if (!claimRun())
+        co_return;
     m_running = true;
     QFuture<std::vector<Written>> future = QtConcurrent::run(
         &MeetingFiles::pool(), [directory = m_n.meetings->store().directory(), names = m_n.names->knownNames()] {

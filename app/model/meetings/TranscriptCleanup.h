@@ -63,8 +63,8 @@ public:
     // Whether that pass is still to run for this user.
     static bool due();
     // The same pass on the meeting files, for a start-up whose list does not
-    // hold the lines yet (it reads them once this is done): sets the flag
-    // first, then reads, cleans and writes each file on the pool, keeping
+    // hold the lines yet (it reads them once this is done): when still due,
+    // sets the flag first, then reads, cleans and writes each file on the pool, keeping
     // none of them, so the pass never sits on top of the list read whole.
     // The names are the list's as it is now. A file saved meanwhile is
     // judged as it is then; one deleted is not written again.
@@ -80,6 +80,8 @@ Q_SIGNALS:
 private:
     struct Pass;
     QCoro::Task<void> cleanAll(std::shared_ptr<Pass> pass);
+    // Takes the one run this user gets, if it is still due.
+    static bool claimRun();
     static std::optional<QString> removedLine(qsizetype removed, const QString &title);
     void logRemoved(qsizetype removed, const QString &title) const;
 
