@@ -28,8 +28,11 @@ class DesktopNotifications : public QObject, public Notifier {
 public:
     static inline const QString service = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString path = QStringLiteral("/org/freedesktop/Notifications");
-    // How long a call to the service may take before it counts as absent.
-    static constexpr int callTimeoutMs = 2000;
+    // How long a call to the service may take before it counts as absent: the
+    // bus's own default. An absent service is answered at once by the bus; one
+    // that is just starting, or on a busy machine, can take seconds, and a
+    // shorter wait dropped its notifications.
+    static constexpr int callTimeoutMs = 25000;
 
     explicit DesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus(),
                                   std::shared_ptr<Clock> clock = Clock::shared(), QObject *parent = nullptr);

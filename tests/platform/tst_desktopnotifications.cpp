@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 using namespace doduvadiv;
 
@@ -149,6 +150,22 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(rig->displayed(), 0);
         QCOMPARE(rig->closedHistory().size(), 1); // it did reach the service
+    }
+
+    // A service that takes seconds to answer (just started, or the machine
+    // busy) is there: the announcement waits for it instead of being dropped.
+    void aSlowServiceIsStillThere() {
+        auto rig = dunst();
+        if (!rig)
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(m_problem));
+        DesktopNotifications notifications(rig->bus());
+        rig->pauseDunst();
+        auto resume = qScopeGuard([&] { rig->resumeDunst(); });
+        QTimer::singleShot(3000, [&] { rig->resumeDunst(); });
+        QVERIFY(QCoro::waitFor(notifications.authorize()));
+        QVERIFY(QCoro::waitFor(notifications.available()));
+        notifications.post("update-3.1", "Doduvadiv 3.1 is available", "", {});
+        QTRY_COMPARE_WITH_TIMEOUT(rig->closedHistory().size(), 1, 60000);
     }
 
     // The service leaving while a post is out: the post ends, nothing blocks.

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <csignal>
+
 namespace doduvadiv::test {
 
 NotificationRig::NotificationRig() : m_bus(QStringLiteral("none")) {}
@@ -112,6 +114,16 @@ void NotificationRig::stopDunst() {
         m_dunst->kill();
     m_dunst->waitForFinished(3000);
     m_dunst.reset();
+}
+
+void NotificationRig::pauseDunst() {
+    if (m_dunst && m_dunst->processId() > 0)
+        ::kill(static_cast<pid_t>(m_dunst->processId()), SIGSTOP);
+}
+
+void NotificationRig::resumeDunst() {
+    if (m_dunst && m_dunst->processId() > 0)
+        ::kill(static_cast<pid_t>(m_dunst->processId()), SIGCONT);
 }
 
 int NotificationRig::dunstctl(const QStringList &arguments, QByteArray *output) const {

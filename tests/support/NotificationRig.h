@@ -30,6 +30,10 @@ public:
     bool startDunst();
     // Ends dunst: the service leaves the bus.
     void stopDunst();
+    // Stops dunst's process without ending it, and lets it go on: a service
+    // that is slow to answer but still there.
+    void pauseDunst();
+    void resumeDunst();
 
     QDBusConnection bus() const { return m_bus; }
     QString problem() const { return m_problem; }
