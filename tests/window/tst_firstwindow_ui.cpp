@@ -4,15 +4,11 @@
 // would hand its tall fills there and wait, which under load is most of the
 // first frame's paint). Its own process: nothing drawn before it was cached.
 #include "support/TestMain.h"
+#include "ControllerRig.h"
 #include "support/HeldPool.h"
-#include "support/ModelDoubles.h"
-#include "support/ShellRig.h"
 #include "support/TestEnv.h"
 
-#include "base/AppPaths.h"
 #include "window/MainWindow.h"
-#include "window/MainWindowController.h"
-#include "widgets/ScreenTable.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,29 +19,15 @@ using namespace doduvadiv::app;
 
 namespace tst_firstwindow {
 
-struct PaintSeen : QObject {
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 class TestFirstWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void theFirstFrameWaitsOnNoPoolThread() {
         test::TestEnv env;
-        auto controller = std::make_shared<MainWindowController>(ScreenTable::desktop());
-        auto recorder = std::make_shared<test::WindowRecorder>();
-        AppServices services = test::recordedServices(recorder);
-        services.mainWindow = controller;
-        AppModel model(AppPaths::dataFolder(std::nullopt), std::move(services));
-        test::started(model);
-        controller->setModel(&model);
-        PaintSeen seen;
+        test::ControllerRig rig;
+        const auto &controller = rig.controller;
+        test::PaintSeen seen;
         qApp->installEventFilter(&seen);
         {
             // A paint that waited for the pool returns only once the held threads gave up.
