@@ -10,6 +10,7 @@
 #include "window/MainWindowController.h"
 #include "screens/setup/SetupWindowController.h"
 #include "widgets/ScreenTable.h"
+#include "widgets/paint/RasterBands.h"
 
 #include "host/AppHost.h"
 #include "host/AppLinks.h"
@@ -39,6 +40,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -146,6 +150,20 @@ MainWindowController *AppDelegate::mainWindowOf(AppModel *model) {
 
 QIcon AppDelegate::builtInIcon() { return QIcon(QStringLiteral(":/doduvadiv/doduvadiv.svg")); }
 
+QIcon AppDelegate::firstWindowIcon() {
+    // As the SVG icon draws itself at a size: scaled to fit, on a transparent picture.
+    QSvgRenderer svg(QStringLiteral(":/doduvadiv/doduvadiv.svg"));
+    QIcon icon;
+    for (const int side : windowIconSizes) {
+        const QSize size = svg.defaultSize().scaled(side, side, Qt::KeepAspectRatio);
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        RasterBands::paintInto(picture, [&](QPainter &p) { svg.render(&p, QRectF(QPointF(0, 0), QSizeF(size))); });
+        icon.addPixmap(QPixmap::fromImage(std::move(picture)));
+    }
+    return icon;
+}
+
 QIcon AppDelegate::applicationIcon() { return QIcon::fromTheme(QStringLiteral("doduvadiv"), builtInIcon()); }
 
 void AppDelegate::start() {
@@ -155,7 +173,7 @@ void AppDelegate::start() {
     // Every window's icon: the one built in at once, then the installed
     // theme's once a window is drawn (searching the themes cost the first
     // window a fifteenth of its time; the two are the same picture).
-    QApplication::setWindowIcon(builtInIcon());
+    QApplication::setWindowIcon(firstWindowIcon());
     // The tray icon too, whose picture is looked up in the themes (a tenth of
     // the first window's time), and not in the way of the stored meetings'
     // list, which comes right after; the window is the way in meanwhile.

@@ -61,6 +61,13 @@ public:
     static QIcon applicationIcon();
     // The copy built into the program, found without searching the icon themes.
     static QIcon builtInIcon();
+    // The same, drawn once at each size an X11 window hands its window
+    // manager, in bands: as an SVG icon every new window drew it at those
+    // sizes as it was made (its first frame waiting for the raster engine's
+    // pool on the larger ones).
+    static QIcon firstWindowIcon();
+    // Those sizes (Qt's for an icon that has none of its own).
+    static constexpr int windowIconSizes[] = {16, 32, 64, 128};
     // The two controllers behind a model of this application.
     static MainWindowController *mainWindowOf(AppModel *model);
 

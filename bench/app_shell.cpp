@@ -205,6 +205,37 @@
 // thread under Xvfb 74 (62-79) and 71 (66-77): the cuts are within the
 // launches' spread. The smallest Qt Widgets window under Xvfb at that load:
 // median 96 ms (31-213, 18 launches).
+// Then the first frame filled nothing on the raster engine's pool: up to the
+// first frame under Xvfb the program handed it 109 pieces (a breakpoint on
+// QThreadPool::start), 58 of them for Home's Fusion scroll bar, 20 the
+// checklist card, 11 the ask box and its button, 9 the two switchers, 6 the
+// window icon's SVG drawn at the four sizes X11 is handed; after, one (the
+// meetings' read-ahead). Pages' bars draw through the cached groove, its
+// first drawing made on band-tall pictures of their own (clipped bands came
+// out different: Fusion clips and ends its lines itself); the icon is drawn
+// once at those sizes, so the SVG icon engine loads after the first frame.
+// Side by side, alternated, 13 pairs of runs (39 launches a cell, load 10-20
+// on 15 cores, the bench adding up to 20 busy processes): offscreen at 2x
+// median 169 ms (68-343) before, 151 (56-594) after the scroll bar and
+// cards; Xvfb at 2x 219 (94-601) and 222 (81-1034), main thread 66 and 67 ms.
+// With the icon too, 8 pairs (24 launches a cell, load 35-55 on 15 cores from
+// other sessions): Xvfb quiet 108 ms (84-327) before, 92 (56-239) after; Xvfb
+// at 2x 180 (86-425) and 147 (71-1344), 19 of 24 within 250 ms either way
+// (the first launch's verdict met in 4 and 6 of the 8 runs);
+// offscreen at 2x 112 (58-1593) and 159 (54-1835); main thread under Xvfb at
+// 2x 66 (53-75) and 60 ms (51-71). At that machine load the bench often
+// added no busy process of its own: the kernel's automatic groups give each
+// session its share of the processors, so another session's work took fewer
+// turns from the program than busy processes of the bench's own (with 22 of
+// them always, the same pairs: Xvfb at 2x 554 ms before, 307 after; the
+// smallest window 131 and 89). Not kept: the font database read on the main
+// thread in place of its own thread (12 pairs: quiet 7-18 ms slower, at 2x
+// within the spread), and fontconfig's configuration loaded on a thread
+// before the application connects to the display (24 pairs: within the
+// spread). Before main(), "--version" costs 17.1 ms of CPU and 1,093 page
+// faults, an empty program linked with Qt Widgets 13.7 ms and 755; the
+// loader's own relocations are some 1.5 ms of it: link flags have little to
+// take there.
 
 #include "busy_load.h"
 #include "corpus.h"

@@ -8,6 +8,7 @@
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/paint/RasterBands.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -232,9 +233,13 @@ void GettingStartedCard::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(path, HomeColors::color(HomeColor::Surface, palette()));
+    const QColor fill = HomeColors::color(HomeColor::Surface, palette());
     painter.setPen(QPen(HomeColors::color(HomeColor::Border, palette()), 1));
-    painter.drawPath(path);
+    // In bands: Home's first frame draws it, and whole it would wait for the raster engine's pool.
+    RasterBands::paint(painter, rect(), [&] {
+        painter.fillPath(path, fill);
+        painter.drawPath(path);
+    });
 }
 
 void GettingStartedCard::changeEvent(QEvent *event) {

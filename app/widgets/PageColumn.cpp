@@ -1,7 +1,10 @@
 #include "widgets/PageColumn.h"
 
+#include "widgets/ScrollBarGroove.h"
+
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace doduvadiv::app {
@@ -11,6 +14,8 @@ PageColumn PageColumn::in(QScrollArea *scroll, int maxWidth) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
+    // Its groove and tall handle are drawn once and copied, the first time off the pool too.
+    ScrollBarGroove::apply(scroll->verticalScrollBar());
 
     auto *page = new QWidget;
     page->setAutoFillBackground(false);

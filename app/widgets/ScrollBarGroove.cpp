@@ -38,10 +38,11 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
     PaintKey key("scrollBarGroove");
     key << size << ratio << slider->palette.cacheKey() << int(slider->state) << int(slider->activeSubControls)
         << slider->orientation;
-    // A tall handle is filled on the pool as well: then the whole bar, handle
+    // A tall handle costs as much as the groove: then the whole bar, handle
     // where it is, is kept too. Everything the handle's place and look follow
-    // from is in its key. A short handle is drawn as it comes (a list whose
-    // length changes on every keystroke would only fill the cache).
+    // from is in its key. A bar with a short handle is drawn each time, not
+    // kept (a list whose length changes on every keystroke would only fill
+    // the cache).
     const QRect handle = baseStyle()->subControlRect(CC_ScrollBar, slider, SC_ScrollBarSlider, widget);
     const bool tall = RasterBands::fillsOnPool(handle.height() * ratio); // its rows, whichever way the bar lies
     PaintKey barKey("scrollBar");
@@ -52,46 +53,50 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
         painter->drawPixmap(slider->rect.topLeft(), *bar);
         return;
     }
+    // The style's drawing a band at a time (RasterBands), on a picture of the bar's size.
+    auto drawn = [&](QStyleOptionSlider part, QImage &picture) {
+        part.rect = QRect(QPoint(0, 0), size);
+        RasterBands::paintInto(picture, [&](QPainter &p) { baseStyle()->drawComplexControl(CC_ScrollBar, &part, &p, widget); },
+                               barSpansPerRow);
+    };
     QPixmap groove;
     if (std::optional<QPixmap> kept = PixmapCache::find(key)) {
         groove = *kept;
     } else {
-        groove = PixmapCache::draw(size, ratio, Qt::transparent, [&](QPainter &p) {
-            QStyleOptionSlider only = *slider;
-            only.rect = QRect(QPoint(0, 0), size);
-            only.subControls = SC_ScrollBarGroove;
-            baseStyle()->drawComplexControl(CC_ScrollBar, &only, &p, widget);
-        });
+        QStyleOptionSlider only = *slider;
+        only.subControls = SC_ScrollBarGroove;
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        drawn(only, image);
         // Without an alpha channel it is copied row by row; with one, blended span by span on the pool.
-        QImage image = groove.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         bool opaque = true;
         for (int y = 0; y < image.height() && opaque; ++y) {
             const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
             for (int x = 0; x < image.width() && opaque; ++x)
                 opaque = qAlpha(line[x]) == 255;
         }
-        if (opaque) {
-            groove = QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32));
-            groove.setDevicePixelRatio(ratio);
-        }
+        groove = QPixmap::fromImage(opaque ? image.convertToFormat(QImage::Format_RGB32) : image);
+        groove.setDevicePixelRatio(ratio);
         PixmapCache::insert(key, groove);
     }
     QStyleOptionSlider rest = *slider;
     rest.subControls &= ~SC_ScrollBarGroove;
-    if (groove.hasAlphaChannel() || !tall) {
+    if (groove.hasAlphaChannel()) {
         // What lies under a groove with holes is not the bar's to keep.
         painter->drawPixmap(slider->rect.topLeft(), groove);
         baseStyle()->drawComplexControl(CC_ScrollBar, &rest, painter, widget);
         return;
     }
-    QPixmap bar = groove.copy();
+    // The handle and the arrows on a copy of the groove, copied in turn.
+    QImage image = groove.toImage();
+    image.setDevicePixelRatio(ratio);
+    drawn(rest, image);
+    QPixmap bar = QPixmap::fromImage(std::move(image));
     bar.setDevicePixelRatio(ratio);
-    QPainter p(&bar);
-    rest.rect = QRect(QPoint(0, 0), size);
-    baseStyle()->drawComplexControl(CC_ScrollBar, &rest, &p, widget);
-    p.end();
     painter->drawPixmap(slider->rect.topLeft(), bar);
-    PixmapCache::insert(barKey, bar);
+    if (tall)
+        PixmapCache::insert(barKey, bar);
 }
 
 } // namespace doduvadiv::app

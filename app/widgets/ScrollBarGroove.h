@@ -13,8 +13,10 @@ namespace doduvadiv::app {
 // Fusion fills its groove and a tall handle with gradients and outlines them,
 // which the raster painter splits over Qt's global thread pool and waits for
 // (RasterBands): a list that grows on every streamed chunk drew that on every
-// chunk, and a page whose content changes drew the handle each time. Other styles are left
-// alone (their groove may follow the handle). Main thread.
+// chunk, and a page whose content changes drew the handle each time. What it
+// draws itself, it draws in bands, so a first window's bars wait for no pool
+// thread either. Other styles are left alone (their groove may follow the
+// handle). Main thread.
 class ScrollBarGroove : public QProxyStyle {
     Q_OBJECT
 public:
@@ -26,6 +28,9 @@ public:
 
 private:
     explicit ScrollBarGroove(QStyle *base);
+    // Fusion draws its bar without antialiasing: a fill or line is one span a
+    // device row (one more for room).
+    static constexpr int barSpansPerRow = 2;
 };
 
 } // namespace doduvadiv::app

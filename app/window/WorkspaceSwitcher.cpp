@@ -7,6 +7,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
+#include "widgets/paint/RasterBands.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -173,7 +174,8 @@ void WorkspaceSwitcher::paintEvent(QPaintEvent *) {
     wash.setAlphaF(0.06);
     QPainterPath background;
     background.addRoundedRect(whole, 8, 8);
-    painter.fillPath(background, wash);
+    // In bands: the first window draws it, and whole it would wait for the raster engine's pool.
+    RasterBands::paint(painter, rect(), [&] { painter.fillPath(background, wash); });
 
     // Badge: the name's first letter on an indigo-to-teal square.
     const QRectF badge(6, (height() - 22) / 2.0, 22, 22);

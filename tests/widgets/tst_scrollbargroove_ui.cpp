@@ -1,8 +1,10 @@
 // A scroll bar with the cached groove (and the kept whole bar) looks exactly like one the style draws
 // each time: either orientation, anywhere in its range, disabled, with nothing
 // to scroll, and still after its handle moved, its size or its palette changed
-// (each a case where a cache keyed too loosely shows a stale groove).
+// (each a case where a cache keyed too loosely shows a stale groove). Drawn
+// the first time, it fills nothing on Qt's thread pool.
 #include "support/TestMain.h"
+#include "support/HeldPool.h"
 
 #include "widgets/ScrollBarGroove.h"
 
@@ -83,6 +85,30 @@ private Q_SLOTS:
             b.setValue(value);
         });
         QVERIFY(bars.same());
+    }
+
+    // Drawn for a size nothing was kept for, with every thread of Qt's global
+    // pool held: the bar is filled on this thread alone, tall handle or short
+    // (a paint that waited for the pool returns only once the threads gave up).
+    void firstDrawWaitsOnNoPoolThread_data() {
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("height");
+        QTest::newRow("tall handle") << 600 << 713;
+        QTest::newRow("short handle") << 200000 << 657;
+    }
+    void firstDrawWaitsOnNoPoolThread() {
+        QFETCH(int, maximum);
+        QFETCH(int, height);
+        QScrollBar bar(Qt::Vertical);
+        ScrollBarGroove::apply(&bar);
+        bar.setRange(0, maximum);
+        bar.setPageStep(400);
+        bar.resize(16, height);
+        bar.ensurePolished();
+        doduvadiv::test::HeldPool pool(20000);
+        QVERIFY(pool.ready());
+        QVERIFY(!bar.grab().isNull());
+        QVERIFY(!pool.gaveUp());
     }
 
     void followsThePalette() {

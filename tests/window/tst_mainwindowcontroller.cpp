@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "ControllerRig.h"
 #include "support/ModelDoubles.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
@@ -25,27 +26,8 @@ using Section = MainNavigation::Section;
 namespace tst_mainwindowcontroller {
 const QString uuid = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
 
-struct ControllerRig {
-    std::shared_ptr<MainWindowController> controller = std::make_shared<MainWindowController>(ScreenTable::desktop());
-    std::unique_ptr<AppModel> model;
-    ControllerRig() {
-        auto recorder = std::make_shared<test::WindowRecorder>();
-        AppServices services = test::recordedServices(recorder);
-        services.mainWindow = controller;
-        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
-        test::started(*model);
-        controller->setModel(model.get());
-    }
-};
-
-struct PaintSeen : QObject {
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
+using test::ControllerRig;
+using test::PaintSeen;
 
 class TestMainWindowController : public QObject {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/paint/RasterBands.h"
 
 #include "base/Text.h"
 
@@ -46,7 +47,8 @@ protected:
             fill.setAlphaF(0.06f);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        RasterBands::paint(p, rect(), [&] { p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)); },
+                           RasterBands::roundEndSpansPerRow);
         const QColor arrow = on ? QColor(Qt::white) : HomeColors::color(HomeColor::Muted, palette());
         const QPixmap pixmap = Symbols::pixmap(QStringLiteral("arrow.up"), 12, arrow, devicePixelRatioF());
         p.drawPixmap(QRect(QPoint((width() - 12) / 2, (height() - 12) / 2), QSize(12, 12)), pixmap);
@@ -177,11 +179,15 @@ void HomeAskBox::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, HomeColors::color(HomeColor::Surface, palette()));
+    const QColor fill = HomeColors::color(HomeColor::Surface, palette());
     QColor accent = HomeColors::color(HomeColor::Accent, palette());
     accent.setAlphaF(0.5f);
     p.setPen(QPen(blend(HomeColors::color(HomeColor::Border, palette()), accent, m_editingProgress), 1));
-    p.drawPath(path);
+    // In bands: Home's first frame draws it, and whole it would wait for the raster engine's pool.
+    RasterBands::paint(p, rect(), [&] {
+        p.fillPath(path, fill);
+        p.drawPath(path);
+    });
 }
 
 void HomeAskBox::mousePressEvent(QMouseEvent *event) {

@@ -14,6 +14,7 @@
 #include "widgets/SidebarColors.h"
 #include "widgets/SpaceTag.h"
 #include "widgets/Symbols.h"
+#include "widgets/paint/RasterBands.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -171,9 +172,12 @@ void SpaceSwitcher::paintEvent(QPaintEvent *) {
     const QPalette &pal = palette();
     QPainterPath back;
     back.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    p.fillPath(back, SidebarColors::color(SidebarColor::Hover, pal));
     p.setPen(QPen(SidebarColors::color(SidebarColor::Line, pal), 1));
-    p.drawPath(back);
+    // In bands: the first window draws it, and whole its outline would wait for the raster engine's pool.
+    RasterBands::paint(p, rect(), [&] {
+        p.fillPath(back, SidebarColors::color(SidebarColor::Hover, pal));
+        p.drawPath(back);
+    });
 
     // The badge: a rounded square in a gradient of the colour, a white symbol on it.
     const QRectF square(padX, (height() - badge) / 2.0, badge, badge);

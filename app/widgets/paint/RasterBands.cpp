@@ -1,5 +1,6 @@
 #include "widgets/paint/RasterBands.h"
 
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegion>
@@ -24,6 +25,28 @@ void paint(QPainter &p, const QRect &area, const std::function<void()> &draw, in
         draw();
     }
     p.restore();
+}
+
+void paintInto(QImage &target, const std::function<void(QPainter &)> &draw, int spansPerRow) {
+    // Rows on either side of a band that a picture of its own draws too: what
+    // a drawing does at a picture's edge stays out of the rows kept.
+    constexpr int margin = 2;
+    const int rows = bandRowsFor(std::max(1, spansPerRow));
+    const int band = std::max(1, rows - 2 * margin);
+    const qreal ratio = target.devicePixelRatio();
+    const qsizetype rowBytes = target.bytesPerLine();
+    for (int top = 0; top < target.height(); top += band) {
+        const int from = std::max(0, top - margin);
+        const int to = std::min(target.height(), top + band + margin);
+        QImage piece = target.copy(0, from, target.width(), to - from);
+        piece.setDevicePixelRatio(ratio);
+        QPainter p(&piece);
+        p.translate(0, -from / ratio);
+        draw(p);
+        p.end();
+        for (int y = top; y < std::min(top + band, target.height()); ++y)
+            std::copy_n(piece.constScanLine(y - from), rowBytes, target.scanLine(y));
+    }
 }
 
 } // namespace doduvadiv::app::RasterBands

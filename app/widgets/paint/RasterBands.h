@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QImage;
 class QPainter;
 
 namespace doduvadiv::app {
@@ -40,6 +41,13 @@ constexpr bool fillsOnPool(qreal deviceRows, int spansPerRow = 1) {
 // be filled on this thread at `spansPerRow` spans a device row. The pixels
 // are those of drawing it whole.
 void paint(QPainter &p, const QRect &area, const std::function<void()> &draw, int spansPerRow = edgeSpansPerRow);
+
+// Draws `draw` (a painter in `target`'s own coordinates, no render hints)
+// into `target` a band at a time, each on a picture of its own a few rows
+// taller than the band, whose band rows are copied back. Nothing is clipped:
+// for drawings that set a clip of their own or end their lines where a clip
+// cuts them (a style's). The pixels are those of drawing it whole.
+void paintInto(QImage &target, const std::function<void(QPainter &)> &draw, int spansPerRow = edgeSpansPerRow);
 
 } // namespace RasterBands
 
