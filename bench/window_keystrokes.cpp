@@ -151,7 +151,17 @@ struct XServer {
                 return has;
             },
             20000);
-        return up ? QString() : QStringLiteral("openbox did not start");
+        if (!up)
+            return QStringLiteral("openbox did not start");
+        // The server switches its core keyboard to the XTest device at that
+        // device's first key, and every client then reloads its keymap. A
+        // user's keyboard does not change device between keys: one Shift
+        // pressed here, before the program starts, makes XTest the keyboard.
+        const KeyCode shift = XKeysymToKeycode(x, XK_Shift_L);
+        fakeKey(x, shift, True, 0);
+        fakeKey(x, shift, False, 0);
+        XSync(x, False);
+        return {};
     }
     // Presses and releases the key of `keysym` (with Control: a chord); the moment it was sent.
     qint64 key(KeySym keysym, bool control = false) {
