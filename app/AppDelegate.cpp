@@ -3,6 +3,7 @@
 
 #include "devmodes/DemoScenes.h"
 #include "devmodes/UICheck.h"
+#include "panel/DesktopHints.h"
 #include "panel/HintPanelController.h"
 #include "tray/TrayIcon.h"
 #include "window/AfterPaint.h"
@@ -41,6 +42,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QImage>
+#include <QInputMethodQueryEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
@@ -142,6 +144,34 @@ TextActions::ModelAccess textAccess(AppModel *model) {
     };
 }
 
+bool takesText(QObject *focus) {
+    if (!focus)
+        return false;
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(focus, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
+// Qt's compose input context (X11's default) reads the keyboard's compose
+// table at the first key a text field gets: the first field the user gives
+// the focus has it read once that is drawn, before its first key.
+void readComposeTableAhead() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const QByteArray module = qgetenv("QT_IM_MODULE");
+    if (!module.isEmpty() && module != "compose")
+        return;
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    const auto tryNow = [watch] {
+        if (*watch && takesText(QGuiApplication::focusObject()) &&
+            DesktopHints::pressNoKey(QGuiApplication::focusWindow()))
+            QObject::disconnect(*watch);
+    };
+    *watch = QObject::connect(qApp, &QGuiApplication::focusObjectChanged, qApp,
+                              [tryNow] { QTimer::singleShot(0, qApp, tryNow); });
+    tryNow();
+}
+
 } // namespace
 
 MainWindowController *AppDelegate::mainWindowOf(AppModel *model) {
@@ -189,6 +219,9 @@ void AppDelegate::start() {
     ToolLocator::holdLoginShell();
     AfterPaint::start([](QWidget *) { return true; }, std::chrono::milliseconds(500), std::chrono::seconds(1),
                       [] { ToolLocator::releaseLoginShell(); });
+    // Not on the first window's way: a field focused at start waits for it.
+    AfterPaint::start([](QWidget *) { return true; }, std::chrono::milliseconds(250), std::chrono::seconds(1),
+                      [] { readComposeTableAhead(); });
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);

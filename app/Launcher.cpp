@@ -7,6 +7,7 @@
 #include "base/BundleInfo.h"
 #include "base/EventLog.h"
 #include "base/Settings.h"
+#include "base/ShortSlices.h"
 #include "demo/Demo.h"
 #include "model/settings/AppVersion.h"
 #include "records/Keychain.h"
@@ -120,6 +121,9 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Before any thread starts, so that Qt's reader of the window system and
+    // the pools' threads, which a key passes through too, have it as well.
+    ShortSlices::askFor();
     QApplication app(argc, argv);
     // The font database (fontconfig's configuration and every installed face)
     // is read beside the model's start rather than where the window first

@@ -1,9 +1,10 @@
 // The search keystrokes of the Meetings and Glossary screens in the real
 // program's window: bin/doduvadiv on a private Xvfb display with openbox, on
 // bench/corpus.h's 1,500 meetings re-hinted to 3,000 terms, inside
-// scripts/with-services. Keys are sent with XTest as a keyboard sends them;
-// the program's frame log (DODUVADIV_FRAME_LOG) says when each key reached
-// its window and when each frame after it was flushed, what it drew, and the
+// scripts/with-services. Keys are sent with XTest as a keyboard sends them
+// (XTest made the server's keyboard before the program starts); the
+// program's frame log (DODUVADIV_FRAME_LOG) says when each key reached its
+// window and when each frame after it was flushed, what it drew, and the
 // main thread's CPU time at both. Per screen, quiet and with busy loops for
 // twice the processors this bench may use (on those processors), ms:
 //  - key -> next frame: from the key sent to the first frame flushed after
@@ -14,6 +15,9 @@
 //    leaves out the wait for the program's main thread to be scheduled;
 //  - the main thread's CPU from the key to that frame, and until it rested
 //    (the idle loop's work for the key and the field's own animations in).
+// Beside each key, how long the main thread and the X server waited,
+// runnable, for a processor until the program rested (the scheduler's count):
+// under load, what of a late frame was the machine's rather than the work's.
 // A key's frames are those flushed before the program rests (no frame for
 // 150 ms, the main thread idle for 100 ms), within 450 ms of the key: the
 // field's cursor blinks 500 ms after it. Each text is typed three times,
@@ -151,7 +155,17 @@ struct XServer {
                 return has;
             },
             20000);
-        return up ? QString() : QStringLiteral("openbox did not start");
+        if (!up)
+            return QStringLiteral("openbox did not start");
+        // The server switches its core keyboard to the XTest device at that
+        // device's first key, and every client then reloads its keymap. A
+        // user's keyboard does not change device between keys: one Shift
+        // pressed here, before the program starts, makes XTest the keyboard.
+        const KeyCode shift = XKeysymToKeycode(x, XK_Shift_L);
+        fakeKey(x, shift, True, 0);
+        fakeKey(x, shift, False, 0);
+        XSync(x, False);
+        return {};
     }
     // Presses and releases the key of `keysym` (with Control: a chord); the moment it was sent.
     qint64 key(KeySym keysym, bool control = false) {
@@ -230,11 +244,14 @@ struct FrameLog {
     }
 };
 
-// Nanoseconds the thread has run, from the scheduler's own count.
-qint64 runNs(qint64 pid, qint64 tid) {
+// From the scheduler's own count, nanoseconds the thread has run (field 0)
+// and has waited, runnable, for a processor (field 1).
+qint64 schedNs(qint64 pid, qint64 tid, int field) {
     QFile f(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(tid));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toLongLong() : -1;
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(field).toLongLong() : -1;
 }
+qint64 runNs(qint64 pid, qint64 tid) { return schedNs(pid, tid, 0); }
+qint64 waitNs(qint64 pid, qint64 tid) { return schedNs(pid, tid, 1); }
 
 // ---- the program ---------------------------------------------------------------
 
@@ -316,6 +333,7 @@ struct Program {
 struct Key {
     QString text;
     double nextFrame = -1, result = -1, delivered = -1, cpu = -1, cpuRested = -1;
+    double waited = -1, serverWaited = -1; // for a processor until it rested: the main thread, the X server
     int frames = 0;
     qint64 sent = 0, rested = 0; // monotonic ns: the key sent, the program resting after it
     QString focus;
@@ -326,12 +344,16 @@ struct Typist {
     XServer &display;
     FrameLog &log;
     qint64 pid;
+    qint64 serverPid;
 
     // Sends a key and waits for the program to rest; what the key cost.
     Key type(KeySym keysym, bool control = false) {
+        // What the program logged before this key (a focus change's own lines) is not this key's.
+        log.read();
         const size_t keysBefore = log.keys.size();
         const size_t framesBefore = log.frames.size();
         const qint64 mainBefore = runNs(pid, pid);
+        const qint64 waitedBefore = waitNs(pid, pid), serverWaitedBefore = waitNs(serverPid, serverPid);
         const qint64 sent = display.key(keysym, control);
         Key k;
         qint64 lastRun = -1;
@@ -361,6 +383,8 @@ struct Typist {
                 break;
         }
         k.cpuRested = double(runNs(pid, pid) - mainBefore) / 1e6;
+        k.waited = double(waitNs(pid, pid) - waitedBefore) / 1e6;
+        k.serverWaited = double(waitNs(serverPid, serverPid) - serverWaitedBefore) / 1e6;
         k.sent = sent;
         k.rested = monotonicNs();
         if (log.keys.size() <= keysBefore)
@@ -448,7 +472,7 @@ bool measureScreen(XServer &display, const Program &program, FrameLog &log, cons
         perf.waitForStarted(10000);
         pump(1000);
     }
-    Typist typist{display, log, program.process.processId()};
+    Typist typist{display, log, program.process.processId(), display.xvfb.processId()};
     std::vector<Key> keys;
     constexpr int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
@@ -488,14 +512,14 @@ bool measureScreen(XServer &display, const Program &program, FrameLog &log, cons
         std::fflush(stdout);
         return false;
     }
-    std::printf("  %-16s %10s %10s %10s %10s %10s %7s  %s\n", "text", "next ms", "result ms", "in-window", "cpu ms",
-                "cpu rested", "frames", "result drew");
+    std::printf("  %-16s %10s %10s %10s %10s %10s %10s %10s %7s  %s\n", "text", "next ms", "result ms", "in-window",
+                "cpu ms", "cpu rested", "waited", "X waited", "frames", "result drew");
     // Every round, one line a key.
     for (size_t i = 0; i < keys.size(); ++i) {
         const Key &k = keys[i];
-        std::printf("  %-16s %10.2f %10.2f %10.2f %10.2f %10.2f %7d  %dx%d\n",
+        std::printf("  %-16s %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f %7d  %dx%d\n",
                     qPrintable(QLatin1Char('"') + k.text + QLatin1Char('"')), k.nextFrame, k.result, k.delivered, k.cpu,
-                    k.cpuRested, k.frames, k.drawn.width(), k.drawn.height());
+                    k.cpuRested, k.waited, k.serverWaited, k.frames, k.drawn.width(), k.drawn.height());
     }
     std::vector<double> next, result, delivered, cpu, rested;
     for (const Key &k : keys) {

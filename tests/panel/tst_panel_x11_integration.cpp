@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 #include "panel/HintPanelController.h"
 #include "panel/ClickOrDrag.h"
+#include "panel/DesktopHints.h"
 #include "panel/PillView.h"
 
 #include "support/AppModelRig.h"
@@ -8,6 +9,8 @@
 #include "support/DesktopTestMain.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLineF>
 #include <QProcess>
 #include <QScreen>
@@ -34,6 +37,24 @@ QString windowProperty(QWidget *window, const QString &name) {
 }
 
 QString activeWindow() { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}); }
+
+// The window's last user input time, where Qt keeps it: on the window the
+// manager asked for (_NET_WM_USER_TIME_WINDOW), else on the window itself.
+QString userTime(QWidget *window) {
+    const QString holder = windowProperty(window, QStringLiteral("_NET_WM_USER_TIME_WINDOW")).section(QLatin1Char(' '), -1);
+    const QString id = holder.startsWith(QStringLiteral("0x")) ? holder : QString::number(window->winId());
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_USER_TIME")});
+}
+
+// Counts the key presses without a key code that reach a window.
+struct NoKeyPresses : QObject {
+    int seen = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->nativeScanCode() == 0)
+            ++seen;
+        return false;
+    }
+};
 } // namespace
 
 class TestPanelX11 : public QObject {
@@ -129,6 +150,43 @@ private Q_SLOTS:
         QVERIFY(!pill->isVisible());
         QVERIFY(!HintPanelController::minimized());
         controller.reset();
+    }
+
+    // The key sent ahead of a field's first key (so Qt reads the compose
+    // table then) reaches the window through the X server and types nothing:
+    // the field keeps its text, the window its user time, and a key the user
+    // types after it lands as usual.
+    void pressNoKeyReachesTheWindowAndTypesNothing() {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Typing"));
+        window.resize(320, 60);
+        auto *field = new QLineEdit(QStringLiteral("ab"), &window);
+        field->setGeometry(10, 10, 300, 32);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A click focuses the field and gives the window a user time.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (field->hasFocus() && test::hasXFocus(&window) && userTime(&window).contains(QLatin1Char('=')))
+                             return true;
+                         test::clickOn(field);
+                         return false;
+                     },
+                     30000),
+                 "the field never got the focus");
+        field->setCursorPosition(2);
+        const QString timeBefore = userTime(&window);
+        NoKeyPresses presses;
+        window.windowHandle()->installEventFilter(&presses);
+
+        DesktopHints::pressNoKey(window.windowHandle());
+        QTRY_COMPARE_WITH_TIMEOUT(presses.seen, 1, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(field->text(), QStringLiteral("ab"));
+        QCOMPARE(userTime(&window), timeBefore);
+
+        test::xdotool({QStringLiteral("type"), QStringLiteral("c")});
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("abc"), 10000);
     }
 };
 
