@@ -49,10 +49,15 @@ struct CleanupNames : TranscriptCleanup::KnownNames {
 // Makes 150 of the 1,500 meetings in `folder` echo. `asStored`: the others as
 // the app stores them (cleaned when they stopped), so only the echoing ones
 // change; otherwise as generated, whose random speaker guesses no hand-off
-// supports, so the clean-up changes and rewrites every meeting.
-inline void prepareForCleanup(const QString &folder, bool asStored) {
+// supports, so the clean-up changes and rewrites every meeting. With `into`,
+// the result goes to that new folder and `folder` is left as it is: a file
+// replaced leaves its old inode among the recently deleted ones, which ext4
+// without a journal steps over one by one for every new file for minutes
+// after, so a pass timed right after replacing every file writes far slower
+// than one on a folder written long ago, as a user's is.
+inline void prepareForCleanup(const QString &folder, bool asStored, const QString &into = {}) {
     const CleanupNames names;
-    MeetingStore store(folder);
+    const MeetingStore store(folder), target(into.isEmpty() ? folder : into);
     std::vector<MeetingRecord> all = store.all();
     for (size_t i = 0; i < all.size(); ++i) {
         const bool echoing = i % 10 == 0 && i / 10 < 150;
@@ -60,8 +65,8 @@ inline void prepareForCleanup(const QString &folder, bool asStored) {
             all[i].transcript = TranscriptCleanup::clean(all[i], names.knownNames()).record.transcript;
         if (echoing)
             addEchoes(all[i]);
-        if (asStored || echoing)
-            store.save(all[i]);
+        if (asStored || echoing || !into.isEmpty())
+            target.save(all[i]);
     }
 }
 
@@ -69,6 +74,9 @@ struct CleanupRun {
     double wallMs = 0, cpuMs = 0;             // the pass, from its call to its signal
     double loadMs = 0, loadCpuMs = 0;         // MeetingStore::all() on the folder (median of 3)
     double longestStallMs = 0, idleStallMs = 0; // the main thread's longest gap, during the pass and idle
+    // After the pass on the files: the list's read of the whole records that
+    // a first start then does (MeetingList::load, as the start-up's read).
+    double readMs = 0, readCpuMs = 0;
     int saved = 0, notices = 0;
 };
 
@@ -164,6 +172,14 @@ inline CleanupRun runCleanup(const QString &folder, const QString &logFolder,
     run.cpuMs = processCpuMs() - cpuBefore;
     beat.stop();
     run.longestStallMs = longest;
+    if (pass == CleanupPass::OnFiles) {
+        QElapsedTimer read;
+        read.start();
+        const double cpu = processCpuMs();
+        list.load();
+        run.readCpuMs = processCpuMs() - cpu;
+        run.readMs = double(read.nsecsElapsed()) / 1e6;
+    }
     return run;
 }
 

@@ -60,6 +60,31 @@
 // pass after the read judges records the list already holds; writing costs
 // the rest, much of it the kernel's search for a free inode for each new
 // file (profile, whole run).
+// Then each case's files were written once into a folder of their own and
+// copied for each pass, every folder kept until the last case: ext4 without
+// a journal (as here) steps over each recently deleted inode for every new
+// file for minutes, and preparing in place had just replaced every file. The
+// first-start case also prints the list's read of the whole records that
+// follows the pass, and what the clean-up adds to a first start beyond a
+// later start's read: (pass + that read - all()) / all(), all processor
+// time of all threads, all() of a fresh store on cached files. --judge also
+// prints a digest of every verdict: the others as stored, and as generated,
+// 6,000 and 20,560 lines removed, both ea04a09778d06b0c3d7d6334bd5d55c69b1714b7
+// (both cases end as the same meetings). This session (--clean, five first
+// runs of each build alternating, load 24-60 from other work, 11 threads):
+// first start, the others as stored, 3.64x all() (3.15x-3.83x), the read
+// after it 294-333 ms, the clean-up adds 4.17x (3.27x-4.30x); after the read
+// 2.21x (1.74x-2.56x); every meeting changed 9.34x (7.05x-12.14x) and 8.15x
+// (5.30x-9.55x). With the pass reading through the list's own store, so the
+// list's read took what the pass had read and written (each file read and
+// decoded once): the read after the pass 21-35 ms, the clean-up adds 2.77x
+// (2.41x-2.99x); but the real program then rested at 216.1-216.3 MiB after
+// a first start (1.21x the JSON, bench/app_shell --at-rest, also with the
+// judging and writing on the savers' pool) against 204.0-206.9 MiB (1.14x-
+// 1.16x), where this bench's model holds as much either way: not kept. Not
+// met: judging alone is about 1.5x all() (median, one thread); a mic line
+// comes every few seconds here, so almost every call line lies within the
+// echo window of one and is cut into words either way.
 //
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),
@@ -93,6 +118,7 @@
 #include "base/Settings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -307,6 +333,23 @@ void printJudging(const QString &corpusFolder, int rounds) {
     std::sort(ms.begin(), ms.end());
     std::printf("judging every transcript, one thread: median %.0f ms of %d rounds (%.0f-%.0f)\n", ms[ms.size() / 2],
                 rounds, ms.front(), ms.back());
+    // What the judgement decides, as a digest of every cleaned record, the
+    // others as stored and as generated: a faster judgement must print the
+    // same digests as the one before it.
+    QTemporaryDir generated;
+    bench::prepareForCleanup(corpusFolder, false, generated.filePath(QStringLiteral("meetings")));
+    for (const QString &from : {folder, generated.filePath(QStringLiteral("meetings"))}) {
+        QCryptographicHash digest(QCryptographicHash::Sha1);
+        qsizetype removed = 0;
+        for (const MeetingRecord &m : MeetingStore(from).all()) {
+            const TranscriptCleanup::Cleaned cleaned = TranscriptCleanup::clean(m, bench::CleanupNames().knownNames());
+            removed += cleaned.removed;
+            digest.addData(MeetingStore::encode(cleaned.record));
+        }
+        std::printf("verdicts, %s: %lld lines removed, digest %s\n",
+                    from == folder ? "the others as stored" : "as generated", qlonglong(removed),
+                    digest.result().toHex().constData());
+    }
 }
 
 // The one-time transcript clean-up, through the real TranscriptCleanup on a
@@ -319,14 +362,20 @@ void printJudging(const QString &corpusFolder, int rounds) {
 // copy.
 void printCleanup(const QString &corpusFolder) {
     std::printf("\nthe one-time transcript clean-up, 150 of the meetings echoing, each case a first run on a copy:\n");
+    // Every folder is kept until the last case ran: removed, its files would
+    // be recently deleted inodes that the next case's writes step over.
+    std::vector<std::unique_ptr<QTemporaryDir>> kept;
     for (const bool asStored : {true, false}) {
-        // Each pass's folder, kept until both ran: they must store the same meetings.
-        std::vector<std::unique_ptr<QTemporaryDir>> roots;
+        // The case's files written once, each into a folder of its own, then
+        // copied for each pass.
+        const QTemporaryDir &prepared = *kept.emplace_back(std::make_unique<QTemporaryDir>());
+        bench::prepareForCleanup(corpusFolder, asStored, prepared.filePath(QStringLiteral("meetings")));
+        // Each pass's folder: the two must store the same meetings.
+        std::vector<const QTemporaryDir *> roots;
         for (const bench::CleanupPass pass : {bench::CleanupPass::OnFiles, bench::CleanupPass::AfterRead}) {
-            const QTemporaryDir &root = *roots.emplace_back(std::make_unique<QTemporaryDir>());
-            copyCorpus(corpusFolder, root);
+            const QTemporaryDir &root = *roots.emplace_back(kept.emplace_back(std::make_unique<QTemporaryDir>()).get());
+            copyCorpus(prepared.filePath(QStringLiteral("meetings")), root);
             const QString folder = root.filePath(QStringLiteral("meetings"));
-            bench::prepareForCleanup(folder, asStored);
             // Where its processor time goes: the judgement of every transcript
             // alone, on one thread, the records as a fresh list holds them.
             const double judgedMs = judgeOnce(MeetingStore(folder).all());
@@ -341,6 +390,16 @@ void printCleanup(const QString &corpusFolder) {
                         run.loadCpuMs, run.cpuMs / run.loadCpuMs, bench::met(run.cpuMs <= 1.5 * run.loadCpuMs),
                         judgedMs, run.wallMs, run.loadMs, run.longestStallMs, run.idleStallMs,
                         qPrintable(bench::loadAverage()));
+            // Like with like: a first start reads every record after the
+            // pass, a later one reads them alone (all()).
+            if (pass == bench::CleanupPass::OnFiles) {
+                const double start = run.cpuMs + run.readCpuMs;
+                std::printf("  then the list's read of the whole records: processor time %.0f ms, wall %.0f ms; the "
+                            "first start's pass and read %.0f ms against a later start's read (all()) %.0f ms: the "
+                            "clean-up adds %.2fx all() (goal <= 1.5: %s)\n",
+                            run.readCpuMs, run.readMs, start, run.loadCpuMs, (start - run.loadCpuMs) / run.loadCpuMs,
+                            bench::met(start - run.loadCpuMs <= 1.5 * run.loadCpuMs));
+            }
             std::fflush(stdout);
         }
         if (MeetingStore(roots[0]->filePath(QStringLiteral("meetings"))).all() !=

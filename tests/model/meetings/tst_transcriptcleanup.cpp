@@ -599,6 +599,63 @@ private Q_SLOTS:
                  others + saved);
     }
 
+    // The pass of a first start, on the files before the list reads them: it
+    // writes only the file named after a meeting whose lines change, never an
+    // unreadable one, and the list's read after it shows the cleaned files,
+    // and a file saved since the pass as it is then.
+    void filesCleanedBeforeTheListReadsThem() {
+        Rig rig;
+        Settings::setValue(TranscriptCleanup::doneKey, false);
+        const QString folder = rig.env.root() + "/meetings";
+        // Written by a store of its own, so the list's store has read nothing.
+        const MeetingStore other(folder);
+        const MeetingRecord echo = meeting("Echoing", echoing());
+        MeetingRecord laterEdited = meeting("Edited after the pass", echoing());
+        const MeetingRecord clean = meeting("Clean", {call(1, "Hello there"), you(4, "Hi")});
+        for (const MeetingRecord &m : {echo, laterEdited, clean})
+            QVERIFY(other.save(m));
+        // A copy of a meeting's file under another name, and a file that is no meeting.
+        const QString copyPath = other.path(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        QVERIFY(QFile::copy(other.path(echo.id), copyPath));
+        const QString junkPath = other.path(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        {
+            QFile junk(junkPath);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write("{\"not\": \"a meeting\"");
+        }
+        const auto bytes = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray copyBytes = bytes(copyPath), junkBytes = bytes(junkPath),
+                         cleanBytes = bytes(other.path(clean.id));
+
+        QSignalSpy done(&rig.cleanup, &TranscriptCleanup::savedTranscriptsCleaned);
+        QCoro::Task<void> pass = rig.cleanup.cleanStoredFiles();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+        QCOMPARE(done.at(0).at(0).toInt(), 2);
+        QCOMPARE(bytes(copyPath), copyBytes);
+        QCOMPARE(bytes(junkPath), junkBytes);
+        QCOMPARE(bytes(other.path(clean.id)), cleanBytes);
+        const MeetingRecord cleaned = TranscriptCleanup::clean(echo, {}).record;
+        QCOMPARE(cleaned.transcript.size(), echoing().size() - 3);
+        QCOMPARE(bytes(other.path(echo.id)), MeetingStore::encode(cleaned));
+
+        // Saved elsewhere between the pass and the list's read.
+        laterEdited.title = "Renamed elsewhere";
+        laterEdited.transcript = {call(2, "A new line from elsewhere")};
+        QVERIFY(MeetingStore(folder).save(laterEdited));
+        rig.list.load();
+        // Two records have the echoing meeting's id: its own file's, cleaned,
+        // and the copy's as it was.
+        const std::vector<MeetingRecord> &shown = rig.list.meetings();
+        QCOMPARE(std::count(shown.begin(), shown.end(), cleaned), 1);
+        QCOMPARE(std::count(shown.begin(), shown.end(), echo), 1);
+        QCOMPARE(rig.shown(laterEdited.id), laterEdited);
+        QCOMPARE(rig.shown(clean.id), clean);
+        QTRY_VERIFY(rig.logText().contains("transcript: 3 echoed mic lines removed from Echoing"));
+    }
+
     // A flag stored as text, or junk, is read leniently and never crashes.
     void flagOfTheWrongType_data() {
         QTest::addColumn<QVariant>("stored");
