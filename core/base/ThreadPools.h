@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QThreadPool;
 
@@ -25,6 +27,16 @@ QThreadPool &background();
 // many items the memory it freed goes back to the system a little later
 // (FreedMemory::giveBackSoon).
 void forEach(QThreadPool &pool, std::size_t count, const std::function<void(std::size_t)> &work);
+
+// The slots a forEach filled, in their order, the empty ones left out.
+template <class T> std::vector<T> filled(std::vector<std::optional<T>> &&slots) {
+    std::vector<T> out;
+    out.reserve(slots.size());
+    for (std::optional<T> &slot : slots)
+        if (slot)
+            out.push_back(std::move(*slot));
+    return out;
+}
 
 // Waits until the global pool and every pool made by `create` are idle. The
 // application's end calls it; a mode that ends with exit() must call it

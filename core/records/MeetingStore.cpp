@@ -165,11 +165,7 @@ std::vector<MeetingRecord> listedIn(const QString &directory, QThreadPool &pool 
         read[i] = listedFile(directory + QLatin1Char('/') + files[i].name);
         MeetingFiles::trim();
     });
-    std::vector<MeetingRecord> records;
-    records.reserve(read.size());
-    for (std::optional<MeetingRecord> &r : read)
-        if (r)
-            records.push_back(std::move(*r));
+    std::vector<MeetingRecord> records = ThreadPools::filled(std::move(read));
     // Newest first, as all() has them.
     std::stable_sort(records.begin(), records.end(),
                      [](const MeetingRecord &a, const MeetingRecord &b) { return a.startedAt > b.startedAt; });

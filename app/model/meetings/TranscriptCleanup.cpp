@@ -354,10 +354,7 @@ std::vector<Written> cleanFiles(const QString &directory, const QStringList &nam
         if (const std::optional<MeetingRecord> record = store.update(id, clean))
             written[i] = Written{record->startedAt, record->displayTitle(), removed};
     });
-    std::vector<Written> out;
-    for (std::optional<Written> &w : written)
-        if (w)
-            out.push_back(std::move(*w));
+    std::vector<Written> out = ThreadPools::filled(std::move(written));
     // In the list's order, newest first.
     std::stable_sort(out.begin(), out.end(),
                      [](const Written &a, const Written &b) { return a.startedAt > b.startedAt; });
