@@ -337,8 +337,9 @@ private Q_SLOTS:
         AppUpdater updater({.installed = true, .controller = source, .notifier = notifier, .remoteLog = nullptr});
         QSignalSpy announced(&updater, &AppUpdater::announced);
         Q_EMIT source->updateFound("3.1", false);
-        // The service may take long to answer on a loaded machine: the wait ends with the signal.
-        QVERIFY(announced.wait(120000));
+        // The service may take long to answer on a loaded machine, or answer before
+        // the emit returns (the bus's thread can finish a call at once).
+        QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 1, 120000);
         QTRY_COMPARE(rig.displayed(), 1);
         const QJsonArray history = rig.closedHistory();
         QCOMPARE(history.size(), 1);

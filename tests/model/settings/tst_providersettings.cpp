@@ -106,12 +106,6 @@ QJsonObject recordedCall(const QString &file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
 }
-QStringList recordedArguments(const QString &file) {
-    QStringList out;
-    for (const QJsonValue &v : recordedCall(file).value("args").toArray())
-        out.append(v.toString());
-    return out;
-}
 } // namespace
 
 class TestProviderSettings : public QObject {
@@ -516,9 +510,10 @@ private Q_SLOTS:
         timing.claudeCodeCheckWorkspace = std::chrono::milliseconds(1500);
         const QString program = scenario.isEmpty() ? QStringLiteral("/nonexistent/claude") : test::fakeProgram("claude");
         QTemporaryDir records;
-        const QString record = records.filePath(QStringLiteral("call.json"));
+        // Every call, one line each: a passed check also lists the tool's servers, in its own time.
+        const QString calls = records.filePath(QStringLiteral("calls.jsonl"));
         FakeEnv fake;
-        fake.set("CLAUDE_CLI", program.toUtf8()).set("FAKE_SCENARIO", scenario.toUtf8()).set("FAKE_RECORD", record.toUtf8());
+        fake.set("CLAUDE_CLI", program.toUtf8()).set("FAKE_SCENARIO", scenario.toUtf8()).set("FAKE_CALLS", calls.toUtf8());
         Rig rig(QStringLiteral("claudeCode"), timing);
         // A stale pass from before is not kept by a failing check.
         rig.providers()->setClaudeCodeReady(!passes);
@@ -534,9 +529,17 @@ private Q_SLOTS:
         if (scenario.isEmpty())
             return;
         // The tool itself ran, on the check prompt with its small model.
-        const QStringList args = recordedArguments(record);
+        QFile log(calls);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QStringList args;
+        for (const QByteArray &line : log.readAll().split('\n')) {
+            QStringList call;
+            for (const QJsonValue &v : QJsonDocument::fromJson(line).array())
+                call.append(v.toString());
+            if (!call.isEmpty() && call.last() == ProviderSettings::checkPrompt)
+                args = call;
+        }
         QVERIFY2(args.contains(QStringLiteral("haiku")), qPrintable(args.join(' ')));
-        QCOMPARE(args.last(), ProviderSettings::checkPrompt);
         QVERIFY(rig.service.server.requests().isEmpty());
     }
 
