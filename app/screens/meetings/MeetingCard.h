@@ -3,6 +3,8 @@
 #include "records/MeetingRecord.h"
 #include "records/Space.h"
 #include "records/SpaceSuggester.h"
+#include "widgets/Chip.h"
+#include "widgets/ClampedText.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,6 +12,7 @@
 #include <optional>
 
 class QLabel;
+class QSpacerItem;
 class QToolButton;
 class QVBoxLayout;
 
@@ -19,8 +22,6 @@ class AppModel;
 
 namespace doduvadiv::app {
 
-class Chip;
-class ClampedText;
 class SpacePicker;
 class SpringAnimation;
 
@@ -28,7 +29,9 @@ class SpringAnimation;
 // length, a recap excerpt, its most unfamiliar terms, an offer to file it in a
 // suggested space, its space and counts. Fixed height (the excerpt always
 // takes three lines, the terms at most 52 px), so the grid places cards
-// without building them. The whole card is one click target. Main thread.
+// without building them. The whole card is one click target. It draws its
+// texts, terms and square itself (a grid binds and draws a dozen cards at
+// every search): only its buttons and the sample's tag are widgets. Main thread.
 class MeetingCard : public QWidget {
     Q_OBJECT
 
@@ -80,10 +83,16 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void recolour();
     void setHovering(bool on);
+    // The header's height: the title and date beside the application's square.
+    int headerHeight() const;
+    void placeHeader();
+    void paintFace(QPainter &p);
+    QRect chipArea() const;
 
     QString m_id;
     QString m_app;
@@ -94,14 +103,16 @@ private:
     QPointer<SpringAnimation> m_spring;
     QPointer<AppModel> m_model;
     Runner m_answer;
-    QWidget *m_tile;
-    ClampedText *m_title;
+    ClampedLines m_title;
     QLabel *m_sample;
-    QLabel *m_date;
-    ClampedText *m_excerpt;
-    QWidget *m_chipBox;
-    QWidget *m_chips;
-    QList<Chip *> m_chipList; // in the flow's order; those past the meeting's terms hidden
+    QString m_date;
+    ClampedLines m_excerpt;
+    bool m_excerptItalic = false;
+    QList<ChipFace> m_chips; // in the flow's order; those past m_chipCount are kept for the next meeting
+    qsizetype m_chipCount = 0;
+    // Where the header, excerpt, terms and divider go in the column.
+    QSpacerItem *m_headerSpace;
+    QSpacerItem *m_dividerSpace;
     QWidget *m_suggestion;
     QLabel *m_suggestionText;
     QToolButton *m_accept;
