@@ -2,6 +2,7 @@
 
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/paint/PixmapCache.h"
 #include "widgets/paint/RasterBands.h"
 
 #include <QPainter>
@@ -67,11 +68,17 @@ void ChipFace::paint(QPainter &p, const QRect &rect, const QFont &font, const QP
     const QRect area(QPoint(0, 0), rect.size());
     QColor fill = m_color;
     fill.setAlphaF(0.12f);
-    QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(area), area.height() / 2.0, area.height() / 2.0);
-    // A capsule's round ends make many spans a row: filled band by band on
-    // this thread, not handed to Qt's raster pool and waited for.
-    RasterBands::paint(p, area, [&] { p.fillPath(capsule, fill); }, RasterBands::roundEndSpansPerRow);
+    // A list of chips has a few sizes and tints: each capsule filled once, then copied.
+    const QPixmap capsule = PixmapCache::drawn(
+        PaintKey("chipCapsule") << area.size() << ratio << fill, area.size(), ratio, Qt::transparent, [&](QPainter &c) {
+            c.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(area), area.height() / 2.0, area.height() / 2.0);
+            // A capsule's round ends make many spans a row: filled band by band on
+            // this thread, not handed to Qt's raster pool and waited for.
+            RasterBands::paint(c, area, [&] { c.fillPath(path, fill); }, RasterBands::roundEndSpansPerRow);
+        });
+    p.drawPixmap(0, 0, capsule);
     int x = 8;
     if (m_image) {
         const QPixmap icon = Symbols::pixmap(*m_image, iconSize, m_color, ratio);

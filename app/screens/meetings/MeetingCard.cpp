@@ -119,8 +119,7 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
     m_column->addItem(new QSpacerItem(0, kCardChipHeight + spacing, QSizePolicy::Minimum, QSizePolicy::Fixed));
     // Cards of one grid line share its height: the space goes above the divider.
     m_column->addStretch(1);
-    m_dividerSpace = new QSpacerItem(0, 1 + spacing, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    m_column->addItem(m_dividerSpace);
+    m_column->addItem(new QSpacerItem(0, 1 + spacing, QSizePolicy::Minimum, QSizePolicy::Fixed));
 
     m_suggestion = new QWidget(this);
     auto *sRow = new QHBoxLayout(m_suggestion);
@@ -148,7 +147,7 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
     m_suggestion->setFixedHeight(22);
     m_column->addWidget(m_suggestion);
 
-    auto *footer = new QHBoxLayout;
+    auto *footer = m_footer = new QHBoxLayout;
     footer->setSpacing(12);
     m_spaceButton = new SpacePicker(nullptr, QString(), std::nullopt, this);
     footer->addWidget(m_spaceButton);
@@ -206,8 +205,12 @@ void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std
         placeHeader();
     }
     const QDateTime now = model ? model->now() : QDateTime::currentDateTimeUtc();
-    m_date = cardDateText(meeting.startedAt, locale()) + QStringLiteral(" \u00B7 ") +
-             Format::duration(MeetingRules::length(meeting, now));
+    if (QString date = cardDateText(meeting.startedAt, locale()) + QStringLiteral(" \u00B7 ") +
+                       Format::duration(MeetingRules::length(meeting, now));
+        date != m_date) {
+        m_date = std::move(date);
+        m_dateLine.reset();
+    }
     const MeetingRules::Excerpt ex = MeetingRules::excerpt(meeting, summarizing);
     if (ex.italic != m_excerptItalic) {
         m_excerptItalic = ex.italic;
@@ -255,6 +258,7 @@ void MeetingCard::changeEvent(QEvent *event) {
         recolour();
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
         m_title.forget();
+        m_dateLine.reset();
         m_excerpt.forget();
         for (ChipFace &chip : m_chips)
             chip.forget();
@@ -276,6 +280,8 @@ namespace {
 QFont cardFont(const QFont &style, const QWidget *card) { return style.resolve(card->font()); }
 
 } // namespace
+
+QRect MeetingCard::contents() const { return rect().marginsRemoved(m_column->contentsMargins()); }
 
 int MeetingCard::headerHeight() const {
     const int title = QFontMetrics(cardFont(TextStyles::headline(), this)).lineSpacing();
@@ -310,14 +316,14 @@ Header headerOf(const QRect &contents, int height, int titleHeight, int dateHeig
 void MeetingCard::placeHeader() {
     if (!m_sample->isVisibleTo(this))
         return;
-    const Header h = headerOf(m_column->contentsRect(), headerHeight(),
+    const Header h = headerOf(contents(), headerHeight(),
                               QFontMetrics(cardFont(TextStyles::headline(), this)).lineSpacing(),
                               QFontMetrics(cardFont(TextStyles::caption(), this)).height(), m_sample);
     m_sample->setGeometry(h.tag);
 }
 
 QRect MeetingCard::chipArea() const {
-    const QRect contents = m_column->contentsRect();
+    const QRect contents = this->contents();
     const int top = contents.top() + headerHeight() + 10 + QFontMetrics(TextStyles::callout()).lineSpacing() * 3 + 10;
     return QRect(contents.left(), top, contents.width(), kCardChipHeight);
 }
@@ -325,7 +331,7 @@ QRect MeetingCard::chipArea() const {
 void MeetingCard::paintFace(QPainter &p) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QRect contents = m_column->contentsRect();
+    const QRect contents = this->contents();
     const QFont headline = cardFont(TextStyles::headline(), this);
     const QFont caption = cardFont(TextStyles::caption(), this);
     const int headerH = headerHeight();
@@ -345,9 +351,16 @@ void MeetingCard::paintFace(QPainter &p) {
         m_title.paint(p, h.title.left(), h.title.top(), h.title.width(), headline, this, layoutDirection());
     });
 
-    // As a plain label draws it.
+    // Where a plain label puts it: shaped once, not at every paint.
     const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
     clipped(h.date, [&] {
+        p.setPen(secondary);
+        if (layoutDirection() == Qt::LeftToRight && !m_date.isRightToLeft()) {
+            if (!m_dateLine)
+                m_dateLine = ShapedLine::of(m_date, caption, this, Qt::LeftToRight);
+            m_dateLine->drawCentred(p, h.date.left(), h.date.top(), h.date.height());
+            return;
+        }
         QPalette datePalette = palette();
         datePalette.setColor(QPalette::WindowText, secondary);
         p.setFont(caption);
@@ -380,8 +393,13 @@ void MeetingCard::paintFace(QPainter &p) {
     }
     p.restore();
 
-    const QRect divider = m_dividerSpace->geometry();
-    p.fillRect(QRect(contents.left(), divider.top(), contents.width(), 1), QColor(128, 128, 128, 60));
+    // Above the suggestion and the footer, each at the height it asks for: the
+    // column's spare room is above the divider. Placed from the card's size,
+    // not the column's last pass (a card may be drawn before its layout runs).
+    int divider = contents.bottom() + 1 - m_footer->sizeHint().height() - m_column->spacing() - 1;
+    if (m_suggestion->isVisibleTo(this))
+        divider -= m_suggestion->height() + m_column->spacing();
+    p.fillRect(QRect(contents.left(), divider, contents.width(), 1), QColor(128, 128, 128, 60));
 }
 
 void MeetingCard::recolour() {

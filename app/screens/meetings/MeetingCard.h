@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QSpacerItem;
 class QToolButton;
@@ -93,6 +94,8 @@ private:
     void placeHeader();
     void paintFace(QPainter &p);
     QRect chipArea() const;
+    // Inside the column's margins.
+    QRect contents() const;
 
     QString m_id;
     QString m_app;
@@ -106,13 +109,14 @@ private:
     ClampedLines m_title;
     QLabel *m_sample;
     QString m_date;
+    std::optional<ShapedLine> m_dateLine;
     ClampedLines m_excerpt;
     bool m_excerptItalic = false;
     QList<ChipFace> m_chips; // in the flow's order; those past m_chipCount are kept for the next meeting
     qsizetype m_chipCount = 0;
-    // Where the header, excerpt, terms and divider go in the column.
+    // The header's room in the column.
     QSpacerItem *m_headerSpace;
-    QSpacerItem *m_dividerSpace;
+    QHBoxLayout *m_footer;
     QWidget *m_suggestion;
     QLabel *m_suggestionText;
     QToolButton *m_accept;
