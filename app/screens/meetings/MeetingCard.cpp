@@ -17,6 +17,7 @@
 #include "widgets/paint/PixmapCache.h"
 #include "widgets/paint/RasterBands.h"
 
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,7 +98,99 @@ QLabel *cardIconLabel(QWidget *parent, QHBoxLayout *row, QLabel **text) {
 
 } // namespace
 
+namespace {
+
+// One text the card draws, to assistive tools as the label it was before the
+// card drew it: its text is its name.
+class CardPartAccessible : public QAccessibleInterface {
+public:
+    CardPartAccessible(MeetingCard *card, int part) : m_card(card), m_part(part) {}
+    bool isValid() const override { return m_card; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_card ? m_card->window()->windowHandle() : nullptr; }
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation) const override {
+        return {};
+    }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_card.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        const std::optional<MeetingCard::Part> p = part();
+        return t == QAccessible::Name && p ? p->text : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override {
+        const std::optional<MeetingCard::Part> p = part();
+        return p ? QRect(m_card->mapToGlobal(p->rect.topLeft()), p->rect.size()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.invisible = !m_card || !m_card->isVisible() || !part();
+        return s;
+    }
+
+private:
+    std::optional<MeetingCard::Part> part() const {
+        if (!m_card)
+            return std::nullopt;
+        const QList<MeetingCard::Part> parts = m_card->drawnParts();
+        return m_part < parts.size() ? std::optional(parts[m_part]) : std::nullopt;
+    }
+    QPointer<MeetingCard> m_card;
+    int m_part;
+};
+
+// The card with the texts it draws as its first children, then its buttons.
+class CardAccessible : public QAccessibleWidget {
+public:
+    explicit CardAccessible(MeetingCard *card) : QAccessibleWidget(card) {}
+    ~CardAccessible() override {
+        for (const QAccessible::Id id : std::as_const(m_parts))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return parts() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int index) const override {
+        if (index < 0)
+            return nullptr;
+        if (index >= parts())
+            return QAccessibleWidget::child(index - parts());
+        while (m_parts.size() <= index)
+            m_parts << QAccessible::registerAccessibleInterface(
+                new CardPartAccessible(static_cast<MeetingCard *>(widget()), int(m_parts.size())));
+        return QAccessible::accessibleInterface(m_parts[index]);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        for (int i = 0; i < std::min(int(m_parts.size()), parts()); ++i)
+            if (QAccessible::accessibleInterface(m_parts[i]) == child)
+                return i;
+        const int widgetIndex = QAccessibleWidget::indexOfChild(child);
+        return widgetIndex < 0 ? -1 : parts() + widgetIndex;
+    }
+
+private:
+    int parts() const { return int(static_cast<MeetingCard *>(widget())->drawnParts().size()); }
+    mutable QList<QAccessible::Id> m_parts; // made as they are asked for, kept while the card lives
+};
+
+QAccessibleInterface *cardAccessible(const QString &, QObject *object) {
+    if (auto *card = qobject_cast<MeetingCard *>(object))
+        return new CardAccessible(card);
+    return nullptr;
+}
+
+} // namespace
+
 MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(cardAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleDescription(QStringLiteral("button"));
@@ -291,9 +384,7 @@ int MeetingCard::headerHeight() const {
 
 // The header: the square, then the title (beside the sample's tag) over the date.
 namespace {
-struct Header {
-    QRect tile, title, tag, date;
-};
+using Header = MeetingCard::Header;
 Header headerOf(const QRect &contents, int height, int titleHeight, int dateHeight, const QWidget *tag) {
     Header h;
     h.tile = QRect(contents.left(), contents.top() + (height - kTileSize) / 2, kTileSize, kTileSize);
@@ -316,16 +407,42 @@ Header headerOf(const QRect &contents, int height, int titleHeight, int dateHeig
 void MeetingCard::placeHeader() {
     if (!m_sample->isVisibleTo(this))
         return;
-    const Header h = headerOf(contents(), headerHeight(),
-                              QFontMetrics(cardFont(TextStyles::headline(), this)).lineSpacing(),
-                              QFontMetrics(cardFont(TextStyles::caption(), this)).height(), m_sample);
-    m_sample->setGeometry(h.tag);
+    m_sample->setGeometry(header().tag);
+}
+
+QRect MeetingCard::excerptArea() const {
+    const QRect contents = this->contents();
+    return QRect(contents.left(), contents.top() + headerHeight() + m_column->spacing(), contents.width(),
+                 QFontMetrics(TextStyles::callout()).lineSpacing() * 3);
 }
 
 QRect MeetingCard::chipArea() const {
-    const QRect contents = this->contents();
-    const int top = contents.top() + headerHeight() + 10 + QFontMetrics(TextStyles::callout()).lineSpacing() * 3 + 10;
-    return QRect(contents.left(), top, contents.width(), kCardChipHeight);
+    const QRect excerpt = excerptArea();
+    return QRect(excerpt.left(), excerpt.bottom() + 1 + m_column->spacing(), excerpt.width(), kCardChipHeight);
+}
+
+QList<QRect> MeetingCard::chipFrames() const {
+    const QFont caption = cardFont(TextStyles::caption(), this);
+    QList<QSize> sizes;
+    for (qsizetype i = 0; i < m_chipCount; ++i)
+        sizes << m_chips[i].sizeHint(caption, this, layoutDirection());
+    const QRect box = chipArea();
+    return ChipFlow::place(sizes, QRect(box.topLeft(), QSize(box.width(), 0)), kChipSpacing);
+}
+
+MeetingCard::Header MeetingCard::header() const {
+    return headerOf(contents(), headerHeight(), QFontMetrics(cardFont(TextStyles::headline(), this)).lineSpacing(),
+                    QFontMetrics(cardFont(TextStyles::caption(), this)).height(), m_sample);
+}
+
+QList<MeetingCard::Part> MeetingCard::drawnParts() const {
+    const Header h = header();
+    QList<Part> parts{{m_title.text(), h.title}, {m_date, h.date}, {m_excerpt.text().left(1000), excerptArea()}};
+    const QList<QRect> frames = chipFrames();
+    const QRect box = chipArea();
+    for (qsizetype i = 0; i < m_chipCount; ++i)
+        parts.append({m_chips[i].text(), frames[i] & box});
+    return parts;
 }
 
 void MeetingCard::paintFace(QPainter &p) {
@@ -334,9 +451,7 @@ void MeetingCard::paintFace(QPainter &p) {
     const QRect contents = this->contents();
     const QFont headline = cardFont(TextStyles::headline(), this);
     const QFont caption = cardFont(TextStyles::caption(), this);
-    const int headerH = headerHeight();
-    const Header h = headerOf(contents, headerH, QFontMetrics(headline).lineSpacing(), QFontMetrics(caption).height(),
-                              m_sample);
+    const Header h = header();
     const qreal ratio = devicePixelRatioF();
     p.drawPixmap(h.tile.topLeft(), cardTile(m_app, palette(), ratio));
     // Each text is cut at its box's edges, as its own widget's was.
@@ -372,8 +487,7 @@ void MeetingCard::paintFace(QPainter &p) {
 
     QFont callout = cardFont(TextStyles::callout(), this);
     callout.setItalic(m_excerptItalic);
-    const QRect excerpt(contents.left(), contents.top() + headerH + 10, contents.width(),
-                        QFontMetrics(TextStyles::callout()).lineSpacing() * 3);
+    const QRect excerpt = excerptArea();
     clipped(excerpt, [&] {
         p.setPen(secondary);
         m_excerpt.paint(p, excerpt.left(), excerpt.top(), excerpt.width(), callout, this, layoutDirection());
@@ -381,13 +495,10 @@ void MeetingCard::paintFace(QPainter &p) {
 
     // The terms flow from the top of their box; what falls below it is cut.
     const QRect box = chipArea();
-    QList<QSize> sizes;
-    for (qsizetype i = 0; i < m_chipCount; ++i)
-        sizes << m_chips[i].sizeHint(caption, this, layoutDirection());
-    const QList<QRect> frames = ChipFlow::place(sizes, QRect(QPoint(0, 0), QSize(box.width(), 0)), kChipSpacing);
+    const QList<QRect> frames = chipFrames();
     p.setClipRect(box, Qt::IntersectClip);
     for (qsizetype i = 0; i < m_chipCount; ++i) {
-        const QRect frame = frames[i].translated(box.topLeft());
+        const QRect &frame = frames[i];
         if (frame.top() < box.bottom())
             m_chips[i].paint(p, frame, caption, this, layoutDirection(), ratio);
     }

@@ -56,6 +56,17 @@ public:
     QString excerptText() const;
     bool excerptItalic() const;
     QStringList chipTexts() const;
+    // The texts the card draws (title, date, excerpt, terms) and where, in the
+    // card: what assistive tools are told its parts are.
+    struct Part {
+        QString text;
+        QRect rect;
+    };
+    QList<Part> drawnParts() const;
+    // Where the header's parts go: the square, the title, the sample's tag, the date.
+    struct Header {
+        QRect tile, title, tag, date;
+    };
     QStringList footerTexts() const;
     // The suggestion row's text and buttons (null without one).
     QWidget *suggestionRow() const;
@@ -93,7 +104,11 @@ private:
     int headerHeight() const;
     void placeHeader();
     void paintFace(QPainter &p);
+    Header header() const;
+    QRect excerptArea() const;
     QRect chipArea() const;
+    // The terms' places, from the top of their area (those below it are cut).
+    QList<QRect> chipFrames() const;
     // Inside the column's margins.
     QRect contents() const;
 

@@ -25,6 +25,7 @@
 #include "widgets/SpeakingCard.h"
 #include "widgets/ScreenTable.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -754,6 +755,34 @@ private Q_SLOTS:
         const QImage expected = drawn(fresh);
         QVERIFY(expected != firstDrawn);
         QCOMPARE(drawn(reused), expected);
+    }
+
+    // The texts a card draws are its parts to assistive tools, each named by
+    // its text, as its labels were, and they follow the meeting it shows.
+    void aCardTellsAssistiveToolsWhatItDraws() {
+        MeetingsRig rig;
+        MeetingCard card;
+        const auto parts = [&card] {
+            QStringList out;
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&card);
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface *child = iface->child(i);
+                if (iface->indexOfChild(child) != i || child->parent() != iface)
+                    out << QString("child %1 is not its card's").arg(i);
+                if (!child->object())
+                    out << child->text(QAccessible::Name);
+            }
+            return out;
+        };
+        card.show(rig.plainMeeting(), false, std::nullopt, std::nullopt, nullptr);
+        QCOMPARE(parts(), QStringList({"Platform standup", "Sun, Dec 13, 12:00 PM \u00B7 1 h 5 min",
+                                       "The canary is out; the rollout finishes Friday.", "Rollback", "Canary",
+                                       "Blue-green", "Feature flag"}));
+        MeetingRecord other = MeetingsRig::meeting(MeetingsRig::loose1, "Acme invoices review", 3, 20);
+        other.hints = {MeetingsRig::term("Kubernetes", 85)};
+        card.show(other, false, std::nullopt, std::nullopt, nullptr);
+        QCOMPARE(parts(), QStringList({"Acme invoices review", "Fri, Dec 11, 12:00 PM \u00B7 20 min", "No transcript",
+                                       "Kubernetes"}));
     }
 
     // A card as the grid shows it (its frame and shadow, the application's
