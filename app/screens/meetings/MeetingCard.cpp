@@ -9,7 +9,7 @@
 #include "widgets/MeetingParts.h"
 #include "widgets/SpacePicker.h"
 #include "widgets/Chip.h"
-#include "widgets/FlowLayout.h"
+#include "widgets/ChipFlow.h"
 #include "widgets/NamedColors.h"
 #include "widgets/Spring.h"
 #include "widgets/Symbols.h"
@@ -17,6 +17,7 @@
 #include "widgets/paint/PixmapCache.h"
 #include "widgets/paint/RasterBands.h"
 
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,69 +36,36 @@ namespace doduvadiv::app {
 namespace {
 
 constexpr int kCardChipHeight = 52;
+constexpr int kTileSize = 28;
+constexpr int kChipSpacing = 6;
 constexpr int kCardRadius = 16;
 // Room around the surface for the shadow and the hover growth.
 constexpr int kInsetX = 8, kInsetTop = 4, kInsetBottom = 12;
 
 // The application's square: a gradient of the accent and its symbol in white.
-class CardAppTile : public QWidget {
-public:
-    explicit CardAppTile(QWidget *parent) : QWidget(parent) { setFixedSize(28, 28); }
-    void setApp(const QString &app) {
-        m_app = app;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        // A grid of cards has a few tints and symbols: each drawn once, then
-        // copied. Filled on every paint, the graded, rounded square is more
-        // spans than Qt's raster engine fills on this thread: each card waited
-        // for its pool.
-        const QColor c = MeetingParts::tint(MeetingRules::accent(m_app), palette());
-        const QString symbol = Format::appSymbol(m_app);
-        const qreal ratio = devicePixelRatioF();
-        const QPixmap tile = PixmapCache::drawn(
-            PaintKey("meetingCardTile") << size() << ratio << c << symbol, size(), ratio, Qt::transparent,
-            [&](QPainter &p) {
-                p.setRenderHint(QPainter::Antialiasing);
-                QLinearGradient g(0, 0, 0, height());
-                g.setColorAt(0, c.lighter(115));
-                g.setColorAt(1, c);
-                QPainterPath path;
-                path.addRoundedRect(QRectF(rect()), 8, 8);
-                RasterBands::paint(p, rect(), [&] { p.fillPath(path, g); }, RasterBands::roundEndSpansPerRow);
-                const int s = 15;
-                p.drawPixmap((width() - s) / 2, (height() - s) / 2, Symbols::pixmap(symbol, s, Qt::white, ratio));
-            });
-        QPainter(this).drawPixmap(0, 0, tile);
-    }
-
-private:
-    QString m_app;
-};
-
-// Terms laid out from the top; whatever falls below the box's height is cut.
-class CardChipBox : public QWidget {
-public:
-    explicit CardChipBox(QWidget *parent) : QWidget(parent) { setFixedHeight(kCardChipHeight); }
-    void setContent(QWidget *content) {
-        m_content = content;
-        place();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { place(); }
-
-private:
-    void place() {
-        if (!m_content)
-            return;
-        const int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(width()) : m_content->sizeHint().height();
-        m_content->setGeometry(0, 0, width(), std::max(h, 0));
-    }
-    QPointer<QWidget> m_content;
-};
+// A grid of cards has a few tints and symbols: each drawn once, then copied.
+// Filled on every paint, the graded, rounded square is more spans than Qt's
+// raster engine fills on this thread: each card waited for its pool.
+QPixmap cardTile(const QString &app, const QPalette &palette, qreal ratio) {
+    const QSize size(kTileSize, kTileSize);
+    const QColor c = MeetingParts::tint(MeetingRules::accent(app), palette);
+    const QString symbol = Format::appSymbol(app);
+    return PixmapCache::drawn(PaintKey("meetingCardTile") << size << ratio << c << symbol, size, ratio, Qt::transparent,
+                              [&](QPainter &p) {
+                                  p.setRenderHint(QPainter::Antialiasing);
+                                  const QRect rect(QPoint(0, 0), size);
+                                  QLinearGradient g(0, 0, 0, size.height());
+                                  g.setColorAt(0, c.lighter(115));
+                                  g.setColorAt(1, c);
+                                  QPainterPath path;
+                                  path.addRoundedRect(QRectF(rect), 8, 8);
+                                  RasterBands::paint(p, rect, [&] { p.fillPath(path, g); },
+                                                     RasterBands::roundEndSpansPerRow);
+                                  const int s = 15;
+                                  p.drawPixmap((size.width() - s) / 2, (size.height() - s) / 2,
+                                               Symbols::pixmap(symbol, s, Qt::white, ratio));
+                              });
+}
 
 // A meeting's start as its card shows it, kept by start time: every search
 // binds cards afresh, and the text changes only with the locale.
@@ -128,7 +98,99 @@ QLabel *cardIconLabel(QWidget *parent, QHBoxLayout *row, QLabel **text) {
 
 } // namespace
 
+namespace {
+
+// One text the card draws, to assistive tools as the label it was before the
+// card drew it: its text is its name.
+class CardPartAccessible : public QAccessibleInterface {
+public:
+    CardPartAccessible(MeetingCard *card, int part) : m_card(card), m_part(part) {}
+    bool isValid() const override { return m_card; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_card ? m_card->window()->windowHandle() : nullptr; }
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation) const override {
+        return {};
+    }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_card.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        const std::optional<MeetingCard::Part> p = part();
+        return t == QAccessible::Name && p ? p->text : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override {
+        const std::optional<MeetingCard::Part> p = part();
+        return p ? QRect(m_card->mapToGlobal(p->rect.topLeft()), p->rect.size()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.invisible = !m_card || !m_card->isVisible() || !part();
+        return s;
+    }
+
+private:
+    std::optional<MeetingCard::Part> part() const {
+        if (!m_card)
+            return std::nullopt;
+        const QList<MeetingCard::Part> parts = m_card->drawnParts();
+        return m_part < parts.size() ? std::optional(parts[m_part]) : std::nullopt;
+    }
+    QPointer<MeetingCard> m_card;
+    int m_part;
+};
+
+// The card with the texts it draws as its first children, then its buttons.
+class CardAccessible : public QAccessibleWidget {
+public:
+    explicit CardAccessible(MeetingCard *card) : QAccessibleWidget(card) {}
+    ~CardAccessible() override {
+        for (const QAccessible::Id id : std::as_const(m_parts))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return parts() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int index) const override {
+        if (index < 0)
+            return nullptr;
+        if (index >= parts())
+            return QAccessibleWidget::child(index - parts());
+        while (m_parts.size() <= index)
+            m_parts << QAccessible::registerAccessibleInterface(
+                new CardPartAccessible(static_cast<MeetingCard *>(widget()), int(m_parts.size())));
+        return QAccessible::accessibleInterface(m_parts[index]);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        for (int i = 0; i < std::min(int(m_parts.size()), parts()); ++i)
+            if (QAccessible::accessibleInterface(m_parts[i]) == child)
+                return i;
+        const int widgetIndex = QAccessibleWidget::indexOfChild(child);
+        return widgetIndex < 0 ? -1 : parts() + widgetIndex;
+    }
+
+private:
+    int parts() const { return int(static_cast<MeetingCard *>(widget())->drawnParts().size()); }
+    mutable QList<QAccessible::Id> m_parts; // made as they are asked for, kept while the card lives
+};
+
+QAccessibleInterface *cardAccessible(const QString &, QObject *object) {
+    if (auto *card = qobject_cast<MeetingCard *>(object))
+        return new CardAccessible(card);
+    return nullptr;
+}
+
+} // namespace
+
 MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(cardAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleDescription(QStringLiteral("button"));
@@ -136,51 +198,21 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
     m_column->setContentsMargins(16 + kInsetX, 16 + kInsetTop, 16 + kInsetX, 16 + kInsetBottom);
     m_column->setSpacing(10);
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    m_tile = new CardAppTile(this);
-    header->addWidget(m_tile);
-    auto *titleBlock = new QVBoxLayout;
-    titleBlock->setSpacing(1);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
-    m_title = new ClampedText(QString(), this);
-    m_title->setFont(TextStyles::headline());
-    m_title->setMaxLines(1);
-    m_title->setMinimumWidth(40);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    titleRow->addWidget(m_title, 1);
+    // The header, excerpt, terms and divider are drawn by the card: their room
+    // in the column, each with the spacing after it (a layout puts none beside spacers).
+    m_title.setMaxLines(1);
+    m_excerpt.setMaxLines(3);
     m_sample = new SampleTag(this);
-    titleRow->addWidget(m_sample);
-    titleBlock->addLayout(titleRow);
-    m_date = MeetingParts::plain(QString(), TextStyles::caption(), this);
-    QPalette secondary = m_date->palette();
-    secondary.setColor(QPalette::WindowText, NamedColors::color(NamedColor::SecondaryLabel, palette()));
-    m_date->setPalette(secondary);
-    titleBlock->addWidget(m_date);
-    header->addLayout(titleBlock, 1);
-    m_column->addLayout(header);
-
-    m_excerpt = new ClampedText(QString(), this);
-    m_excerpt->setFont(TextStyles::callout());
-    m_excerpt->setMaxLines(3);
-    m_excerpt->setInk([](const QPalette &p) { return NamedColors::color(NamedColor::SecondaryLabel, p); });
-    m_excerpt->setFixedHeight(QFontMetrics(TextStyles::callout()).lineSpacing() * 3);
-    m_column->addWidget(m_excerpt);
-
-    m_chipBox = new CardChipBox(this);
-    m_chips = new QWidget(m_chipBox);
-    new FlowLayout(m_chips, 6);
-    static_cast<CardChipBox *>(m_chipBox)->setContent(m_chips);
-    m_column->addWidget(m_chipBox);
+    m_sample->hide();
+    const int spacing = m_column->spacing();
+    m_headerSpace = new QSpacerItem(0, headerHeight() + spacing, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_column->addItem(m_headerSpace);
+    m_column->addItem(new QSpacerItem(0, QFontMetrics(TextStyles::callout()).lineSpacing() * 3 + spacing,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed));
+    m_column->addItem(new QSpacerItem(0, kCardChipHeight + spacing, QSizePolicy::Minimum, QSizePolicy::Fixed));
     // Cards of one grid line share its height: the space goes above the divider.
     m_column->addStretch(1);
-
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("color: rgba(128,128,128,60); background: rgba(128,128,128,60); border: none;"));
-    m_column->addWidget(divider);
+    m_column->addItem(new QSpacerItem(0, 1 + spacing, QSizePolicy::Minimum, QSizePolicy::Fixed));
 
     m_suggestion = new QWidget(this);
     auto *sRow = new QHBoxLayout(m_suggestion);
@@ -208,7 +240,7 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
     m_suggestion->setFixedHeight(22);
     m_column->addWidget(m_suggestion);
 
-    auto *footer = new QHBoxLayout;
+    auto *footer = m_footer = new QHBoxLayout;
     footer->setSpacing(12);
     m_spaceButton = new SpacePicker(nullptr, QString(), std::nullopt, this);
     footer->addWidget(m_spaceButton);
@@ -258,38 +290,39 @@ void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std
     m_id = meeting.id;
     m_app = meeting.app;
     m_model = model;
-    static_cast<CardAppTile *>(m_tile)->setApp(meeting.app);
     const QString title = meeting.displayTitle();
-    m_title->setText(QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    m_sample->setVisible(SampleMeeting::isSample(meeting));
+    m_title.setText(QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    const bool sample = SampleMeeting::isSample(meeting);
+    if (sample != m_sample->isVisibleTo(this)) {
+        m_sample->setVisible(sample);
+        placeHeader();
+    }
     const QDateTime now = model ? model->now() : QDateTime::currentDateTimeUtc();
-    m_date->setText(cardDateText(meeting.startedAt, locale()) + QStringLiteral(" \u00B7 ") +
-                    Format::duration(MeetingRules::length(meeting, now)));
+    if (QString date = cardDateText(meeting.startedAt, locale()) + QStringLiteral(" \u00B7 ") +
+                       Format::duration(MeetingRules::length(meeting, now));
+        date != m_date) {
+        m_date = std::move(date);
+        m_dateLine.reset();
+    }
     const MeetingRules::Excerpt ex = MeetingRules::excerpt(meeting, summarizing);
-    QFont f = TextStyles::callout();
-    f.setItalic(ex.italic);
-    m_excerpt->setFont(f);
-    m_excerpt->setText(ex.text.left(2000));
+    if (ex.italic != m_excerptItalic) {
+        m_excerptItalic = ex.italic;
+        m_excerpt.forget();
+    }
+    m_excerpt.setText(ex.text.left(2000));
 
-    // The chips of the last meeting shown take the new terms; a hidden one counts as empty in the flow.
+    // The chips of the last meeting shown take the new terms.
     const std::vector<Hint> terms = MeetingRules::chipHints(meeting.hints);
     for (std::size_t i = 0; i < terms.size(); ++i) {
         const QString text = terms[i].term.left(200).simplified();
         const QColor color = MeetingParts::tint(MeetingRules::chipTint(terms[i].unfamiliarity), palette());
-        if (qsizetype(i) < m_chipList.size()) {
-            m_chipList[qsizetype(i)]->set(text, color);
-        } else {
-            auto *chip = new Chip(text, color, std::nullopt, m_chips);
-            m_chips->layout()->addWidget(chip);
-            m_chipList << chip;
-        }
-        m_chipList[qsizetype(i)]->setVisible(true);
+        if (qsizetype(i) < m_chips.size())
+            m_chips[qsizetype(i)].set(text, color);
+        else
+            m_chips.append(ChipFace(text, color));
     }
-    for (qsizetype i = qsizetype(terms.size()); i < m_chipList.size(); ++i)
-        m_chipList[i]->hide();
-    static_cast<CardChipBox *>(m_chipBox)->setContent(m_chips);
-    // Placed now, not at the next turn of the event loop: the card may be drawn first.
-    m_chips->layout()->activate();
+    m_chipCount = qsizetype(terms.size());
+    update();
 
     const bool offers = model && !meeting.spaceID && suggestion;
     m_suggestion->setVisible(offers);
@@ -316,12 +349,173 @@ void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std
 void MeetingCard::changeEvent(QEvent *event) {
     if (event->type() == QEvent::PaletteChange)
         recolour();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        m_title.forget();
+        m_dateLine.reset();
+        m_excerpt.forget();
+        for (ChipFace &chip : m_chips)
+            chip.forget();
+        m_headerSpace->changeSize(0, headerHeight() + m_column->spacing(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_column->invalidate();
+        placeHeader();
+    }
     QWidget::changeEvent(event);
+}
+
+void MeetingCard::resizeEvent(QResizeEvent *event) {
+    placeHeader();
+    QWidget::resizeEvent(event);
+}
+
+namespace {
+
+// The card's text styles, resolved against its own font as its parts' were.
+QFont cardFont(const QFont &style, const QWidget *card) { return style.resolve(card->font()); }
+
+} // namespace
+
+QRect MeetingCard::contents() const { return rect().marginsRemoved(m_column->contentsMargins()); }
+
+int MeetingCard::headerHeight() const {
+    const int title = QFontMetrics(cardFont(TextStyles::headline(), this)).lineSpacing();
+    const int date = QFontMetrics(cardFont(TextStyles::caption(), this)).height();
+    return std::max(kTileSize, title + 1 + date);
+}
+
+// The header: the square, then the title (beside the sample's tag) over the date.
+namespace {
+using Header = MeetingCard::Header;
+Header headerOf(const QRect &contents, int height, int titleHeight, int dateHeight, const QWidget *tag) {
+    Header h;
+    h.tile = QRect(contents.left(), contents.top() + (height - kTileSize) / 2, kTileSize, kTileSize);
+    const int left = h.tile.right() + 1 + 8;
+    const int width = contents.right() + 1 - left;
+    int titleWidth = width;
+    if (tag->isVisibleTo(tag->parentWidget())) {
+        const QSize s = tag->sizeHint();
+        titleWidth = std::max(40, width - 6 - s.width());
+        h.tag = QRect(left + titleWidth + 6, contents.top() + (std::max(titleHeight, s.height()) - s.height()) / 2,
+                      s.width(), s.height());
+    }
+    const int row = h.tag.isValid() ? std::max(titleHeight, h.tag.height()) : titleHeight;
+    h.title = QRect(left, contents.top(), titleWidth, titleHeight);
+    h.date = QRect(left, contents.top() + row + 1, width, std::max(dateHeight, height - row - 1));
+    return h;
+}
+} // namespace
+
+void MeetingCard::placeHeader() {
+    if (!m_sample->isVisibleTo(this))
+        return;
+    m_sample->setGeometry(header().tag);
+}
+
+QRect MeetingCard::excerptArea() const {
+    const QRect contents = this->contents();
+    return QRect(contents.left(), contents.top() + headerHeight() + m_column->spacing(), contents.width(),
+                 QFontMetrics(TextStyles::callout()).lineSpacing() * 3);
+}
+
+QRect MeetingCard::chipArea() const {
+    const QRect excerpt = excerptArea();
+    return QRect(excerpt.left(), excerpt.bottom() + 1 + m_column->spacing(), excerpt.width(), kCardChipHeight);
+}
+
+QList<QRect> MeetingCard::chipFrames() const {
+    const QFont caption = cardFont(TextStyles::caption(), this);
+    QList<QSize> sizes;
+    for (qsizetype i = 0; i < m_chipCount; ++i)
+        sizes << m_chips[i].sizeHint(caption, this, layoutDirection());
+    const QRect box = chipArea();
+    return ChipFlow::place(sizes, QRect(box.topLeft(), QSize(box.width(), 0)), kChipSpacing);
+}
+
+MeetingCard::Header MeetingCard::header() const {
+    return headerOf(contents(), headerHeight(), QFontMetrics(cardFont(TextStyles::headline(), this)).lineSpacing(),
+                    QFontMetrics(cardFont(TextStyles::caption(), this)).height(), m_sample);
+}
+
+QList<MeetingCard::Part> MeetingCard::drawnParts() const {
+    const Header h = header();
+    QList<Part> parts{{m_title.text(), h.title}, {m_date, h.date}, {m_excerpt.text().left(1000), excerptArea()}};
+    const QList<QRect> frames = chipFrames();
+    const QRect box = chipArea();
+    for (qsizetype i = 0; i < m_chipCount; ++i)
+        parts.append({m_chips[i].text(), frames[i] & box});
+    return parts;
+}
+
+void MeetingCard::paintFace(QPainter &p) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QRect contents = this->contents();
+    const QFont headline = cardFont(TextStyles::headline(), this);
+    const QFont caption = cardFont(TextStyles::caption(), this);
+    const Header h = header();
+    const qreal ratio = devicePixelRatioF();
+    p.drawPixmap(h.tile.topLeft(), cardTile(m_app, palette(), ratio));
+    // Each text is cut at its box's edges, as its own widget's was.
+    const auto clipped = [&p](const QRect &box, const auto &draw) {
+        p.save();
+        p.setClipRect(box, Qt::IntersectClip);
+        draw();
+        p.restore();
+    };
+    clipped(h.title, [&] {
+        p.setPen(palette().color(QPalette::WindowText));
+        m_title.paint(p, h.title.left(), h.title.top(), h.title.width(), headline, this, layoutDirection());
+    });
+
+    // Where a plain label puts it: shaped once, not at every paint.
+    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
+    clipped(h.date, [&] {
+        p.setPen(secondary);
+        if (layoutDirection() == Qt::LeftToRight && !m_date.isRightToLeft()) {
+            if (!m_dateLine)
+                m_dateLine = ShapedLine::of(m_date, caption, this, Qt::LeftToRight);
+            m_dateLine->drawCentred(p, h.date.left(), h.date.top(), h.date.height());
+            return;
+        }
+        QPalette datePalette = palette();
+        datePalette.setColor(QPalette::WindowText, secondary);
+        p.setFont(caption);
+        const int align = int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)) |
+                          Qt::TextExpandTabs |
+                          (m_date.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+        style()->drawItemText(&p, h.date, align, datePalette, isEnabled(), m_date, QPalette::WindowText);
+    });
+
+    QFont callout = cardFont(TextStyles::callout(), this);
+    callout.setItalic(m_excerptItalic);
+    const QRect excerpt = excerptArea();
+    clipped(excerpt, [&] {
+        p.setPen(secondary);
+        m_excerpt.paint(p, excerpt.left(), excerpt.top(), excerpt.width(), callout, this, layoutDirection());
+    });
+
+    // The terms flow from the top of their box; what falls below it is cut.
+    const QRect box = chipArea();
+    const QList<QRect> frames = chipFrames();
+    p.setClipRect(box, Qt::IntersectClip);
+    for (qsizetype i = 0; i < m_chipCount; ++i) {
+        const QRect &frame = frames[i];
+        if (frame.top() < box.bottom())
+            m_chips[i].paint(p, frame, caption, this, layoutDirection(), ratio);
+    }
+    p.restore();
+
+    // Above the suggestion and the footer, each at the height it asks for: the
+    // column's spare room is above the divider. Placed from the card's size,
+    // not the column's last pass (a card may be drawn before its layout runs).
+    int divider = contents.bottom() + 1 - m_footer->sizeHint().height() - m_column->spacing() - 1;
+    if (m_suggestion->isVisibleTo(this))
+        divider -= m_suggestion->height() + m_column->spacing();
+    p.fillRect(QRect(contents.left(), divider, contents.width(), 1), QColor(128, 128, 128, 60));
 }
 
 void MeetingCard::recolour() {
     const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
-    for (QLabel *l : {m_date, m_hints, m_words, m_people}) {
+    for (QLabel *l : {m_hints, m_words, m_people}) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, secondary);
         l->setPalette(p);
@@ -345,16 +539,15 @@ void MeetingCard::reset() {
     update();
 }
 
-QString MeetingCard::titleText() const { return m_title->text(); }
-QString MeetingCard::dateText() const { return m_date->text(); }
-QString MeetingCard::excerptText() const { return m_excerpt->text(); }
-bool MeetingCard::excerptItalic() const { return m_excerpt->font().italic(); }
+QString MeetingCard::titleText() const { return m_title.text(); }
+QString MeetingCard::dateText() const { return m_date; }
+QString MeetingCard::excerptText() const { return m_excerpt.text(); }
+bool MeetingCard::excerptItalic() const { return m_excerptItalic; }
 
 QStringList MeetingCard::chipTexts() const {
     QStringList out;
-    for (const Chip *c : m_chipList)
-        if (!c->isHidden())
-            out << c->text();
+    for (qsizetype i = 0; i < m_chipCount; ++i)
+        out << m_chips[i].text();
     return out;
 }
 
@@ -376,7 +569,8 @@ int MeetingCard::cardHeight(bool withSuggestion) const {
     const int title = QFontMetrics(TextStyles::headline()).height();
     const int header = std::max(28, title + 1 + caption);
     const int footer = std::max(22, caption + 6);
-    int h = kInsetTop + 16 + header + 10 + m_excerpt->height() + 10 + kCardChipHeight + 10 + 1 + 10 + footer + 16 + kInsetBottom;
+    const int excerpt = QFontMetrics(TextStyles::callout()).lineSpacing() * 3;
+    int h = kInsetTop + 16 + header + 10 + excerpt + 10 + kCardChipHeight + 10 + 1 + 10 + footer + 16 + kInsetBottom;
     if (withSuggestion)
         h += 22 + 10;
     return h;
@@ -446,6 +640,7 @@ void MeetingCard::paintEvent(QPaintEvent *) {
         p.setPen(QPen(NamedColors::color(NamedColor::Accent, palette()), 2));
         p.drawRoundedRect(card.adjusted(1, 1, -1, -1), kCardRadius, kCardRadius);
     }
+    paintFace(p);
 }
 
 void MeetingCard::setHovering(bool on) {

@@ -3,13 +3,17 @@
 #include "records/MeetingRecord.h"
 #include "records/Space.h"
 #include "records/SpaceSuggester.h"
+#include "widgets/Chip.h"
+#include "widgets/ClampedText.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
+class QSpacerItem;
 class QToolButton;
 class QVBoxLayout;
 
@@ -19,8 +23,6 @@ class AppModel;
 
 namespace doduvadiv::app {
 
-class Chip;
-class ClampedText;
 class SpacePicker;
 class SpringAnimation;
 
@@ -28,7 +30,9 @@ class SpringAnimation;
 // length, a recap excerpt, its most unfamiliar terms, an offer to file it in a
 // suggested space, its space and counts. Fixed height (the excerpt always
 // takes three lines, the terms at most 52 px), so the grid places cards
-// without building them. The whole card is one click target. Main thread.
+// without building them. The whole card is one click target. It draws its
+// texts, terms and square itself (a grid binds and draws a dozen cards at
+// every search): only its buttons and the sample's tag are widgets. Main thread.
 class MeetingCard : public QWidget {
     Q_OBJECT
 
@@ -52,6 +56,17 @@ public:
     QString excerptText() const;
     bool excerptItalic() const;
     QStringList chipTexts() const;
+    // The texts the card draws (title, date, excerpt, terms) and where, in the
+    // card: what assistive tools are told its parts are.
+    struct Part {
+        QString text;
+        QRect rect;
+    };
+    QList<Part> drawnParts() const;
+    // Where the header's parts go: the square, the title, the sample's tag, the date.
+    struct Header {
+        QRect tile, title, tag, date;
+    };
     QStringList footerTexts() const;
     // The suggestion row's text and buttons (null without one).
     QWidget *suggestionRow() const;
@@ -80,10 +95,22 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void recolour();
     void setHovering(bool on);
+    // The header's height: the title and date beside the application's square.
+    int headerHeight() const;
+    void placeHeader();
+    void paintFace(QPainter &p);
+    Header header() const;
+    QRect excerptArea() const;
+    QRect chipArea() const;
+    // The terms' places, from the top of their area (those below it are cut).
+    QList<QRect> chipFrames() const;
+    // Inside the column's margins.
+    QRect contents() const;
 
     QString m_id;
     QString m_app;
@@ -94,14 +121,17 @@ private:
     QPointer<SpringAnimation> m_spring;
     QPointer<AppModel> m_model;
     Runner m_answer;
-    QWidget *m_tile;
-    ClampedText *m_title;
+    ClampedLines m_title;
     QLabel *m_sample;
-    QLabel *m_date;
-    ClampedText *m_excerpt;
-    QWidget *m_chipBox;
-    QWidget *m_chips;
-    QList<Chip *> m_chipList; // in the flow's order; those past the meeting's terms hidden
+    QString m_date;
+    std::optional<ShapedLine> m_dateLine;
+    ClampedLines m_excerpt;
+    bool m_excerptItalic = false;
+    QList<ChipFace> m_chips; // in the flow's order; those past m_chipCount are kept for the next meeting
+    qsizetype m_chipCount = 0;
+    // The header's room in the column.
+    QSpacerItem *m_headerSpace;
+    QHBoxLayout *m_footer;
     QWidget *m_suggestion;
     QLabel *m_suggestionText;
     QToolButton *m_accept;

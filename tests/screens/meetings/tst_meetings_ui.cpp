@@ -13,6 +13,7 @@
 #include "widgets/PersonChip.h"
 
 #include "base/Settings.h"
+#include "records/SampleMeeting.h"
 #include "model/workspace/LocalWorkspaces.h"
 #include "model/workspace/WorkspacePlacement.h"
 #include "richtext/FormattedMessageEditor.h"
@@ -24,6 +25,7 @@
 #include "widgets/SpeakingCard.h"
 #include "widgets/ScreenTable.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -695,6 +697,92 @@ private Q_SLOTS:
         MeetingCard card;
         card.show(m, false, std::nullopt, std::nullopt, nullptr);
         QCOMPARE(card.footerTexts().filter("words"), shown.isEmpty() ? QStringList() : QStringList{shown});
+    }
+
+    // A card is drawn from what it keeps of the meeting it shows: bound again
+    // to another meeting (as the grid reuses cards at every search), it draws
+    // exactly as a card made for that meeting, in the palette it has now.
+    void aReusedCardDrawsAsANewOne_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("more terms, wrapped and cut") << "terms" << false;
+        QTest::newRow("an italic excerpt") << "summarizing" << false;
+        QTest::newRow("the sample") << "sample" << false;
+        QTest::newRow("another title, date and counts") << "other" << false;
+        QTest::newRow("the theme switched") << "other" << true;
+    }
+    void aReusedCardDrawsAsANewOne() {
+        QFETCH(QString, before);
+        QFETCH(bool, dark);
+        MeetingsRig rig;
+        MeetingRecord first = rig.plainMeeting();
+        bool summarizing = false;
+        if (before == "terms") {
+            for (int i = 0; i < 12; ++i)
+                first.hints.push_back(MeetingsRig::term(QString("Term number %1").arg(i), 30 + i * 5));
+        } else if (before == "summarizing") {
+            first.summary.reset();
+            summarizing = true;
+        } else if (before == "sample") {
+            first.app = SampleMeeting::app;
+        } else {
+            first.title = "A much longer title than the standup's, cut at the card's edge";
+            first.startedAt = first.startedAt.addDays(-40);
+            first.attendees.clear();
+            first.hints.clear();
+        }
+        const MeetingRecord second = rig.plainMeeting();
+        // Shown and laid out as the grid's cards are before they are drawn.
+        const auto drawn = [](MeetingCard &card) {
+            card.resize(330, card.cardHeight(false));
+            card.QWidget::show();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(236, 236, 230));
+            card.render(&image);
+            return image;
+        };
+        MeetingCard reused;
+        reused.show(first, summarizing, std::nullopt, std::nullopt, nullptr);
+        const QImage firstDrawn = drawn(reused);
+        if (dark)
+            reused.setPalette(test::darkPalette());
+        reused.show(second, false, std::nullopt, std::nullopt, nullptr);
+        MeetingCard fresh;
+        if (dark)
+            fresh.setPalette(test::darkPalette());
+        fresh.show(second, false, std::nullopt, std::nullopt, nullptr);
+        const QImage expected = drawn(fresh);
+        QVERIFY(expected != firstDrawn);
+        QCOMPARE(drawn(reused), expected);
+    }
+
+    // The texts a card draws are its parts to assistive tools, each named by
+    // its text, as its labels were, and they follow the meeting it shows.
+    void aCardTellsAssistiveToolsWhatItDraws() {
+        MeetingsRig rig;
+        MeetingCard card;
+        const auto parts = [&card] {
+            QStringList out;
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&card);
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface *child = iface->child(i);
+                if (iface->indexOfChild(child) != i || child->parent() != iface)
+                    out << QString("child %1 is not its card's").arg(i);
+                if (!child->object())
+                    out << child->text(QAccessible::Name);
+            }
+            return out;
+        };
+        card.show(rig.plainMeeting(), false, std::nullopt, std::nullopt, nullptr);
+        QCOMPARE(parts(), QStringList({"Platform standup", "Sun, Dec 13, 12:00 PM \u00B7 1 h 5 min",
+                                       "The canary is out; the rollout finishes Friday.", "Rollback", "Canary",
+                                       "Blue-green", "Feature flag"}));
+        MeetingRecord other = MeetingsRig::meeting(MeetingsRig::loose1, "Acme invoices review", 3, 20);
+        other.hints = {MeetingsRig::term("Kubernetes", 85)};
+        card.show(other, false, std::nullopt, std::nullopt, nullptr);
+        QCOMPARE(parts(), QStringList({"Acme invoices review", "Fri, Dec 11, 12:00 PM \u00B7 20 min", "No transcript",
+                                       "Kubernetes"}));
     }
 
     // A card as the grid shows it (its frame and shadow, the application's
