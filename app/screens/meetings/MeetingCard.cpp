@@ -287,6 +287,7 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
 void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std::optional<Space> &space,
                        const std::optional<SpaceSuggester::Suggestion> &suggestion, AppModel *model,
                        std::optional<qint64> words) {
+    const QList<Part> toldBefore = QAccessible::isActive() ? drawnParts() : QList<Part>();
     m_id = meeting.id;
     m_app = meeting.app;
     m_model = model;
@@ -344,6 +345,26 @@ void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std
     m_peopleBox->setVisible(!meeting.attendees.isEmpty());
     m_people->setText(QString::number(meeting.attendees.size()));
     setAccessibleName(title);
+    if (QAccessible::isActive())
+        tellChangedParts(toldBefore);
+}
+
+// Assistive tools hear of a rebound card's texts as they heard of its labels'.
+void MeetingCard::tellChangedParts(const QList<Part> &before) {
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(this);
+    if (!card)
+        return;
+    const QList<Part> now = drawnParts();
+    if (now.size() != before.size()) {
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+    }
+    for (qsizetype i = 0; i < std::min(now.size(), before.size()); ++i)
+        if (now[i].text != before[i].text)
+            if (QAccessibleInterface *part = card->child(int(i))) {
+                QAccessibleEvent renamed(part, QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&renamed);
+            }
 }
 
 void MeetingCard::changeEvent(QEvent *event) {

@@ -98,6 +98,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void tellChangedParts(const QList<Part> &before);
     void recolour();
     void setHovering(bool on);
     // The header's height: the title and date beside the application's square.
