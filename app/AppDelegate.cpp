@@ -225,7 +225,16 @@ void AppDelegate::start() {
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
-    std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(std::make_shared<OnDemandCalendarStore>());
+    // Home asks for the calendar as it shows, and its first frame says it is
+    // being read: the service's libraries are mapped once that frame is out.
+    auto calendarStore = std::make_shared<OnDemandCalendarStore>();
+    calendarStore->holdLoading();
+    AfterPaint::start([](QWidget *) { return true; }, std::chrono::milliseconds(0), std::chrono::seconds(1),
+                      [store = std::weak_ptr<OnDemandCalendarStore>(calendarStore)] {
+                          if (const std::shared_ptr<OnDemandCalendarStore> held = store.lock())
+                              held->releaseLoading();
+                      });
+    std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(calendarStore);
     auto build = [calendar, notifications = m_notifications, telemetry = m_telemetry](const DataFolder &folder) {
         auto mainWindow = std::make_shared<MainWindowController>(ScreenTable::desktop());
         auto setupWindow = std::make_shared<SetupWindowController>(ScreenTable::desktop());

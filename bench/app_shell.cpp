@@ -236,6 +236,28 @@
 // faults, an empty program linked with Qt Widgets 13.7 ms and 755; the
 // loader's own relocations are some 1.5 ms of it: link flags have little to
 // take there.
+// Then the main thread by phase (perf at 4 kHz with call stacks, Xvfb, quiet,
+// four launches; the smallest window beside it): before main() 11 ms either
+// way (the program's --version 12.3 ms of CPU and 1,084 faults against 9.1
+// and 755 for an empty Qt Widgets program), QApplication 7 / 7.5, Home 7
+// (mostly fonts: the first engines and glyphs), the rest of the main view
+// and showing 5, the first paint 12 against 3, the events between 4. X11
+// requests answered before the map: 128 polls, 97 writes and 43 reads of the
+// socket, as many as the smallest window's. At the first frame 87 of 185
+// widgets are not visible, nearly all Home's sections below the fold, whose
+// heights set the scroll bar's thumb in that frame. Two pieces of work left
+// the first frame's way: the window's frame saved as the window
+// manager framed it (the settings file flushed, just before the first
+// frame), now once a move has settled; and the calendar service's module
+// loaded on the pool beside the window (8-17 ms of CPU, some 230 page
+// faults) while that frame said the calendar was being read, now after it.
+// Side by side, 16 pairs alternated on 2 cores (load 11-16 on 15 cores from
+// other sessions): Xvfb at 2x, all launches median 185 ms (93-279) before,
+// 176 (105-243) after, the first launch's verdict met in 15 and 16 of 16;
+// main thread 53 and 48 ms; faults by the first frame 3486 and 3256; the
+// smallest window at that load 79 and 91 ms. What the bench itself adds:
+// the painting log it reads the flushes from is some 460 lines (76 KB)
+// before the first flush, formatted and written on the main thread.
 
 #include "busy_load.h"
 #include "corpus.h"

@@ -35,6 +35,17 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     resize(firstSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Each save flushes the settings file to the disk: a window being dragged
+    // moves many times, and one the window manager frames as it first shows
+    // moves just before its first frame.
+    m_frameSave.setSingleShot(true);
+    m_frameSave.setInterval(frameSettles);
+    connect(&m_frameSave, &QTimer::timeout, this, &MainWindow::saveFrame);
+}
+
+MainWindow::~MainWindow() {
+    if (m_frameSave.isActive())
+        saveFrame();
 }
 
 void MainWindow::setView(MainView *view) {
@@ -84,17 +95,18 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 void MainWindow::moveEvent(QMoveEvent *event) {
     QWidget::moveEvent(event);
     if (isVisible())
-        saveFrame();
+        m_frameSave.start();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (isVisible())
-        saveFrame();
+        m_frameSave.start();
 }
 
 void MainWindow::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
+    m_frameSave.stop();
     saveFrame();
 }
 

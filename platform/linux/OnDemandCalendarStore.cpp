@@ -5,6 +5,7 @@
 #include "base/ThreadPools.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -32,10 +33,21 @@ CalendarStore::Authorization OnDemandCalendarStore::authorization() const {
     return m_unavailable ? Authorization::Denied : Authorization::NotDetermined;
 }
 
+void OnDemandCalendarStore::holdLoading() { m_held = true; }
+
+void OnDemandCalendarStore::releaseLoading() {
+    if (std::exchange(m_held, false))
+        Q_EMIT loadingReleased();
+}
+
 QCoro::Task<bool> OnDemandCalendarStore::requestAccess() {
     if (!m_store && !m_unavailable) {
-        // Mapping the service's libraries takes a while: not on the main thread.
         QPointer<OnDemandCalendarStore> self(this);
+        if (m_held)
+            co_await qCoro(this, &OnDemandCalendarStore::loadingReleased);
+        if (!self)
+            co_return false;
+        // Mapping the service's libraries takes a while: not on the main thread.
         auto loading = QtConcurrent::run(&ThreadPools::background(), [] { BackendModule::load(moduleName()); });
         co_await std::move(loading);
         if (!self)

@@ -29,12 +29,22 @@ public:
 
     static QString moduleName() { return QStringLiteral("calendar"); }
 
+    // Held, an access request maps nothing until the hold is released: a
+    // start keeps the libraries' mapping (some 10 ms of a processor) off the
+    // processors that draw its first window.
+    void holdLoading();
+    void releaseLoading();
+
+Q_SIGNALS:
+    void loadingReleased();
+
 private:
     // The real store, made once the module is loaded (main thread).
     CalendarStore *store();
 
     std::unique_ptr<CalendarStore> m_store;
     bool m_unavailable = false;
+    bool m_held = false;
     std::function<void()> m_onChange;
 };
 

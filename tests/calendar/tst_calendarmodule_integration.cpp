@@ -4,6 +4,7 @@
 #include "support/TestMain.h"
 #include "BackendModule.h"
 #include "OnDemandCalendarStore.h"
+#include "base/ThreadPools.h"
 #include "support/CalendarSandbox.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,19 @@ private Q_SLOTS:
         int notices = 0;
         store.watch([&] { ++notices; }); // set before the module: kept for the real store
 
-        QVERIFY(QCoro::waitFor(store.requestAccess()));
+        // Held (as a start holds it until its first frame), a request maps
+        // nothing until the hold is released.
+        store.holdLoading();
+        QObject context;
+        std::optional<bool> granted;
+        QCoro::connect(store.requestAccess(), &context, [&](bool answer) { granted = answer; });
+        QCoreApplication::processEvents();
+        ThreadPools::background().waitForDone();
+        QVERIFY(!granted);
+        QVERIFY(!BackendModule::isLoaded(OnDemandCalendarStore::moduleName()));
+        store.releaseLoading();
+        QTRY_VERIFY_WITH_TIMEOUT(granted, 30000);
+        QVERIFY(*granted);
         QVERIFY(BackendModule::isLoaded(OnDemandCalendarStore::moduleName()));
         QCOMPARE(store.authorization(), CalendarStore::Authorization::FullAccess);
         bool projects = false;

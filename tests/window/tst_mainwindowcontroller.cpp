@@ -95,6 +95,31 @@ private Q_SLOTS:
         QCOMPARE(again.controller->window()->geometry().topLeft(), QPoint(40, 50));
     }
 
+    // Each save flushes the settings file: a shown window's move is saved
+    // once it has settled, not as it happens; one still waiting is saved
+    // when the window goes.
+    void aShownWindowsMoveIsSavedOnceItSettles() {
+        test::TestEnv env;
+        const QString key = AppSettings::windowFrameKey(MainWindow::frameName);
+        auto saved = [&] {
+            MainWindow probe;
+            probe.restoreGeometry(QByteArray::fromBase64(Settings::string(key).toLatin1()));
+            return probe.geometry();
+        };
+        {
+            ControllerRig rig;
+            rig.controller->show(std::nullopt);
+            MainWindow *window = rig.controller->window();
+            const QString before = Settings::string(key);
+            window->setGeometry(40, 50, 900, 600);
+            window->setGeometry(44, 54, 910, 610);
+            QCOMPARE(Settings::string(key), before);
+            QTRY_COMPARE(saved(), QRect(44, 54, 910, 610));
+            window->setGeometry(60, 70, 880, 580);
+        }
+        QCOMPARE(saved(), QRect(60, 70, 880, 580));
+    }
+
     void frameOffEveryScreenIsCentredAgain() {
         test::TestEnv env;
         {
