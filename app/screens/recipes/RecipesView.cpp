@@ -78,7 +78,7 @@ QPixmap cardPicture(const Recipe &recipe, const QSize &size, bool showsCategory,
 // card is remembered by recipe id across changes of the rows.
 LazyRows *recipeGrid(RecipeFilterModel *rows, QWidget *parent) {
     LazyRows::Delegate cards;
-    cards.height = [](const QModelIndex &, int) { return RecipeCard::height(); };
+    cards.rowHeight = [](int) { return RecipeCard::height(); };
     cards.paint = [](QPainter &p, const QRect &cell, const QModelIndex &index, bool hovered, const QWidget *on) {
         const Recipe recipe = RecipeListModel::recipeAt(index);
         const bool showsCategory = static_cast<const RecipeFilterModel *>(index.model())->showsCategory();
