@@ -14,6 +14,7 @@
 #include "model/team/TeamState.h"
 
 #include "learning/Recipes.h"
+#include "widgets/CardParts.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
 #include "widgets/LazyRows.h"
@@ -277,9 +278,10 @@ QWidget *RecipesView::buildHeader() {
     auto *title = new QLabel(tr("Recipes"), header);
     title->setFont(Fonts::system(26, QFont::DemiBold));
     texts->addWidget(title);
-    auto *subtitle = new QLabel(
-        tr("Prompts you run again and again, one click away. Each runs in Ask on the meetings on this computer."), header);
-    subtitle->setWordWrap(true);
+    // Shaped once: a page lays its header out at many widths before it shows.
+    auto *subtitle = new TitleLabel(header);
+    subtitle->setText(
+        tr("Prompts you run again and again, one click away. Each runs in Ask on the meetings on this computer."));
     RecipeLook::setTextColor(subtitle, HomeColors::color(HomeColor::Muted, palette()));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
