@@ -24,6 +24,8 @@ constexpr int poolSpans = 96;
 constexpr int edgeSpansPerRow = 6;
 // A copied picture is one span a device row, clipped to a band.
 constexpr int pictureSpansPerRow = 1;
+// So is a line or rectangle filled without antialiasing.
+constexpr int plainSpansPerRow = 1;
 // The round end of a capsule: its nearly flat top and bottom rows cross many
 // pixels of differing cover, up to 15 spans a device row (counted).
 constexpr int roundEndSpansPerRow = 16;
