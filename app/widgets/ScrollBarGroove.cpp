@@ -97,8 +97,10 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
     }
     QStyleOptionSlider rest = *slider;
     rest.subControls &= ~SC_ScrollBarGroove;
-    if (groove.hasAlphaChannel()) {
-        // What lies under a groove with holes is not the bar's to keep.
+    if (groove.hasAlphaChannel() || !tall) {
+        // What lies under a groove with holes is not the bar's to keep; a
+        // short handle fills fewer rows than go to the pool, and is drawn as
+        // it comes, over the copied groove.
         painter->drawPixmap(slider->rect.topLeft(), groove);
         baseStyle()->drawComplexControl(CC_ScrollBar, &rest, painter, widget);
         return;
@@ -111,8 +113,7 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
     QPixmap bar = QPixmap::fromImage(std::move(image));
     bar.setDevicePixelRatio(ratio);
     painter->drawPixmap(slider->rect.topLeft(), bar);
-    if (tall)
-        PixmapCache::insert(barKey, bar);
+    PixmapCache::insert(barKey, bar);
 }
 
 } // namespace doduvadiv::app
