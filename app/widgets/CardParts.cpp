@@ -131,6 +131,7 @@ TitleLabel::TitleLabel(QWidget *parent) : QLabel(parent) {
     setWordWrap(true);
     // Kept glyphs are broken into lines again for each width asked.
     m_layout.setCacheEnabled(true);
+    m_sizesAt.fill({-1, QSizeF()});
 }
 
 bool TitleLabel::kept() const {
@@ -152,15 +153,20 @@ bool TitleLabel::kept() const {
         option.setTextDirection(Qt::LeftToRight);
         m_layout.setTextOption(option);
         m_lineWidth = -1;
+        m_sizesAt.fill({-1, QSizeF()});
         m_sizeHint.reset();
         m_minimumSizeHint.reset();
     }
     return true;
 }
 
-QSizeF TitleLabel::laidOut(qreal width) const {
+QSizeF TitleLabel::laidOut(qreal width, bool lines) const {
     if (width == m_lineWidth)
         return m_laidOut;
+    if (!lines)
+        for (const auto &[at, size] : m_sizesAt)
+            if (at == width)
+                return size;
     // Lines on whole pixels, the font's leading between them.
     const qreal leading = QFontMetricsF(m_font).leading();
     qreal height = -leading, widest = 0;
@@ -175,6 +181,8 @@ QSizeF TitleLabel::laidOut(qreal width) const {
     m_layout.endLayout();
     m_lineWidth = width;
     m_laidOut = QSizeF(widest, height);
+    m_sizesAt[size_t(m_nextSizeAt)] = {width, m_laidOut};
+    m_nextSizeAt = (m_nextSizeAt + 1) % keptWidths;
     return m_laidOut;
 }
 
@@ -226,7 +234,7 @@ void TitleLabel::paintEvent(QPaintEvent *event) {
         return;
     }
     const QRect room = contentsRect();
-    const QSizeF size = laidOut(std::max(0, room.width()));
+    const QSizeF size = laidOut(std::max(0, room.width()), true);
     QPainter p(this);
     QStyleOption option;
     option.initFrom(this);

@@ -9,7 +9,9 @@
 #include <QTextLayout>
 #include <QToolButton>
 
+#include <array>
 #include <optional>
+#include <utility>
 
 class QHBoxLayout;
 class QPainter;
@@ -71,8 +73,9 @@ protected:
 
 private:
     bool kept() const;
-    // The text's natural width and height broken into lines of `width`.
-    QSizeF laidOut(qreal width) const;
+    // The text's natural width and height broken into lines of `width`;
+    // with `lines`, the kept layout is left broken at that width (to draw).
+    QSizeF laidOut(qreal width, bool lines = false) const;
     // What QLabel's size for a width is for this text (-1: its preferred one).
     QSize sizeFor(int width) const;
 
@@ -81,6 +84,11 @@ private:
     mutable QFont m_font;
     mutable qreal m_lineWidth = -1;
     mutable QSizeF m_laidOut;
+    // The sizes at the last few widths asked: a page's layout asks at several
+    // in turn, and again on each pass.
+    static constexpr int keptWidths = 6;
+    mutable std::array<std::pair<qreal, QSizeF>, keptWidths> m_sizesAt{};
+    mutable int m_nextSizeAt = 0;
     mutable std::optional<QSize> m_sizeHint, m_minimumSizeHint;
 };
 

@@ -53,6 +53,19 @@ int lineUpCells(int top, int count, int columns, int gap, Height height, std::ve
     }
     return y;
 }
+
+// The same for cells that all share one height.
+int lineUpCells(int top, int count, int columns, int gap, int height, std::vector<int> *tops,
+                std::vector<int> *heights) {
+    const int lines = (count + columns - 1) / columns;
+    if (tops) {
+        tops->resize(size_t(lines));
+        heights->assign(size_t(lines), height);
+        for (int line = 0; line < lines; ++line)
+            (*tops)[size_t(line)] = top + line * (height + gap);
+    }
+    return lines == 0 ? top : top + lines * height + (lines - 1) * gap;
+}
 } // namespace
 
 LazyRows::LazyRows(Delegate delegate, QWidget *parent)
@@ -453,8 +466,10 @@ int LazyRows::heightForWidth(int width) const {
         return m_laidHeight;
     if (const auto kept = m_heightsAt.constFind(key); kept != m_heightsAt.constEnd())
         return *kept;
-    const int h = lineUpCells(g.top, rowCount(), g.columns, g.gap, [&](int row) { return measureAt(row, g.cell); },
-                              nullptr, nullptr) +
+    const int shared = sharedHeight(g.cell);
+    const int h = (shared > 0 ? lineUpCells(g.top, rowCount(), g.columns, g.gap, shared, nullptr, nullptr)
+                              : lineUpCells(g.top, rowCount(), g.columns, g.gap,
+                                            [&](int row) { return measureAt(row, g.cell); }, nullptr, nullptr)) +
                   m_margins.bottom();
     m_heightsAt.insert(key, h);
     return h;
@@ -724,6 +739,8 @@ int LazyRows::measure(int row, const QString &id, int kind, int width) {
     return std::max(1, w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height());
 }
 
+int LazyRows::sharedHeight(int width) const { return m_delegate.rowHeight ? m_delegate.rowHeight(width) : 0; }
+
 int LazyRows::measureAt(int row, int width) const {
     if (m_delegate.height)
         if (const int h = m_delegate.height(m_model->index(row, 0), width); h > 0)
@@ -942,12 +959,15 @@ void LazyRows::relayout() {
         m_top = g.top;
         // heightOf reads the kept ids; painted cells of a known height need none,
         // and a search that brings back hundreds of them reads none.
-        if (!m_delegate.paint || !m_delegate.height)
+        const int shared = sharedHeight(g.cell);
+        if (!m_delegate.paint || (!m_delegate.height && shared <= 0))
             syncIds();
         if (bindsEveryRow())
             bindEveryRow();
-        const int bottom = lineUpCells(g.top, count, m_columns, g.gap, [&](int row) { return heightOf(row, g.cell); },
-                                       &m_lineTops, &m_lineHeights);
+        const int bottom =
+            shared > 0 ? lineUpCells(g.top, count, m_columns, g.gap, shared, &m_lineTops, &m_lineHeights)
+                       : lineUpCells(g.top, count, m_columns, g.gap, [&](int row) { return heightOf(row, g.cell); },
+                                     &m_lineTops, &m_lineHeights);
         height = bottom + m_margins.bottom();
         m_laidShape = shapeKey(g);
         m_content->resize(width, height);

@@ -42,6 +42,11 @@ public:
         std::function<int(const QModelIndex &index)> kind;
         // A row's height when it is known without a widget (0: measure one).
         std::function<int(const QModelIndex &index, int width)> height;
+        // Every row's height at a cell width, when all rows share it (in
+        // place of `height`): the rows line up without a visit to each one,
+        // which a page asking a list of hundreds its height at many widths
+        // would otherwise pay for at every width.
+        std::function<int(int width)> rowHeight;
         // Brings the row's widget's own state back to a new row's (hover…) when reused.
         std::function<void(QWidget *widget)> recycle;
         // A new widget already showing the row, in place of create and bind
@@ -54,7 +59,7 @@ public:
         // them on screen only copies them.
         std::function<void(QWidget *widget)> prepare;
         // Paints a row's cell in place of a widget (the list has no row widgets
-        // then, and `height` is needed); `on` is the widget painted on.
+        // then, and `height` or `rowHeight` is needed); `on` is the widget painted on.
         std::function<void(QPainter &painter, const QRect &cell, const QModelIndex &index, bool hovered,
                            const QWidget *on)>
             paint;
@@ -189,6 +194,8 @@ private:
     int measure(int row, const QString &id, int kind, int width);
     // A row's height at a width other than the laid out one, nothing kept.
     int measureAt(int row, int width) const;
+    // The rows' shared height at a cell width; 0 when each row has its own.
+    int sharedHeight(int width) const;
     // A new widget for the row: made for it when embedded, else reused by kind.
     QWidget *widgetFor(int row, int kind);
     // The row's live widget, showing it as it stands: kept, taken back from

@@ -10,6 +10,8 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
+#include <cmath>
+
 namespace doduvadiv::app {
 
 ScrollBarGroove::ScrollBarGroove(QStyle *base) : QProxyStyle(base) {}
@@ -53,11 +55,24 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
         painter->drawPixmap(slider->rect.topLeft(), *bar);
         return;
     }
-    // The style's drawing a band at a time (RasterBands), on a picture of the bar's size.
-    auto drawn = [&](QStyleOptionSlider part, QImage &picture) {
+    // The style's drawing a band at a time (RasterBands), on a picture of the
+    // bar's size; with `parts`, only the rows of those (the rest is groove).
+    auto drawn = [&](QStyleOptionSlider part, QImage &picture, std::initializer_list<SubControl> parts) {
         part.rect = QRect(QPoint(0, 0), size);
+        QList<std::pair<int, int>> rows;
+        for (const SubControl sub : parts) {
+            // Fusion's outlines reach a pixel or two past a part's rectangle.
+            constexpr int outline = 3;
+            const QRect r = baseStyle()->subControlRect(CC_ScrollBar, &part, sub, widget);
+            if (r.isValid() && part.orientation == Qt::Vertical)
+                rows.append({int(std::floor((r.top() - outline) * ratio)), int(std::ceil((r.bottom() + 1 + outline) * ratio))});
+            else if (r.isValid())
+                rows.append({0, picture.height()});
+        }
+        if (parts.size() > 0 && rows.isEmpty())
+            return;
         RasterBands::paintInto(picture, [&](QPainter &p) { baseStyle()->drawComplexControl(CC_ScrollBar, &part, &p, widget); },
-                               barSpansPerRow);
+                               barSpansPerRow, rows);
     };
     QPixmap groove;
     if (std::optional<QPixmap> kept = PixmapCache::find(key)) {
@@ -68,7 +83,7 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
         QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
-        drawn(only, image);
+        drawn(only, image, {});
         // Without an alpha channel it is copied row by row; with one, blended span by span on the pool.
         bool opaque = true;
         for (int y = 0; y < image.height() && opaque; ++y) {
@@ -82,21 +97,23 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
     }
     QStyleOptionSlider rest = *slider;
     rest.subControls &= ~SC_ScrollBarGroove;
-    if (groove.hasAlphaChannel()) {
-        // What lies under a groove with holes is not the bar's to keep.
+    if (groove.hasAlphaChannel() || !tall) {
+        // What lies under a groove with holes is not the bar's to keep; a
+        // short handle fills fewer rows than go to the pool, and is drawn as
+        // it comes, over the copied groove.
         painter->drawPixmap(slider->rect.topLeft(), groove);
         baseStyle()->drawComplexControl(CC_ScrollBar, &rest, painter, widget);
         return;
     }
-    // The handle and the arrows on a copy of the groove, copied in turn.
+    // The handle and the arrows on a copy of the groove, copied in turn; Fusion
+    // draws nothing else over its groove.
     QImage image = groove.toImage();
     image.setDevicePixelRatio(ratio);
-    drawn(rest, image);
+    drawn(rest, image, {SC_ScrollBarSubLine, SC_ScrollBarSlider, SC_ScrollBarAddLine});
     QPixmap bar = QPixmap::fromImage(std::move(image));
     bar.setDevicePixelRatio(ratio);
     painter->drawPixmap(slider->rect.topLeft(), bar);
-    if (tall)
-        PixmapCache::insert(barKey, bar);
+    PixmapCache::insert(barKey, bar);
 }
 
 } // namespace doduvadiv::app

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIdentityProxyModel>
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -20,6 +21,8 @@
 #include <QStandardItemModel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <tuple>
 
 using namespace doduvadiv::app;
 
@@ -708,6 +711,57 @@ private Q_SLOTS:
         QCOMPARE(rows->hoveredId(), std::optional<QString>("3"));
         QCOMPARE(rows->rowCount(), 41);
         QTRY_COMPARE(rows->height(), 21 * 50 + 20 * 10);
+    }
+
+    // Cells that share one height line up as cells of that height each do,
+    // at every width a page asks, and without a visit to any row: a page
+    // asks a list of hundreds its height at many widths.
+    void cellsOfOneHeightLineUpWithoutVisitingTheirRows() {
+        struct CountedRows : QIdentityProxyModel {
+            mutable int visits = 0;
+            QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override {
+                ++visits;
+                return QIdentityProxyModel::index(row, column, parent);
+            }
+        };
+        QStandardItemModel model;
+        for (int i = 0; i < 500; ++i)
+            model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
+        CountedRows counted;
+        counted.setSourceModel(&model);
+        const LazyRows::Grid grid{.minCell = 150, .maxCell = 180, .spacing = 10, .alignLeft = true};
+        const auto paintNothing = [](QPainter &, const QRect &, const QModelIndex &, bool, const QWidget *) {};
+        LazyRows::Delegate shared, each;
+        shared.rowHeight = [](int width) { return width / 3; };
+        shared.paint = each.paint = paintNothing;
+        each.height = [](const QModelIndex &, int width) { return width / 3; };
+        Page page({400, 200}), other({400, 200});
+        auto *rows = new LazyRows(shared, page.page);
+        auto *twin = new LazyRows(each, other.page);
+        for (const auto &[list, source, on] :
+             {std::tuple{rows, static_cast<QAbstractItemModel *>(&counted), &page},
+              std::tuple{twin, static_cast<QAbstractItemModel *>(&model), &other}}) {
+            list->setEmbedded(true);
+            list->setGrid(grid);
+            list->setMargins({4, 6, 4, 8});
+            list->setModel(source);
+            on->add(list);
+            on->scroll.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&on->scroll));
+        }
+        QTRY_COMPARE(rows->height(), twin->height());
+        model.insertRow(3, item("new", "new row")); // laid out again at once
+        counted.visits = 0;
+        for (const int width : {150, 333, 400, 512, 999})
+            QCOMPARE(rows->heightForWidth(width), twin->heightForWidth(width));
+        rows->layoutNow();
+        twin->layoutNow();
+        QCOMPARE(counted.visits, 0);
+        QCOMPARE(rows->rowCount(), 501);
+        QCOMPARE(rows->columns(), twin->columns());
+        for (const int row : {0, 1, 2, 250, 500})
+            QCOMPARE(rows->rowRect(row), twin->rowRect(row));
+        QCOMPARE(rows->height(), twin->height());
     }
 
     void gridColumns_data() {

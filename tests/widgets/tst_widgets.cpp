@@ -77,9 +77,14 @@ private Q_SLOTS:
                     continue;
                 label.resize(width, height);
                 title.resize(width, height);
+                // Measured at another width in between, as a layout does: drawn at its own.
+                title.heightForWidth(width / 2);
                 QCOMPARE(title.grab().toImage(), label.grab().toImage());
             }
         }
+        // Asked again at widths already measured, in another order.
+        for (const int width : {600, 40, 200, 90})
+            QCOMPARE(title.heightForWidth(width), label.heightForWidth(width));
     }
 
     // A button that opens a menu draws no corner arrow once hidden: its

@@ -279,7 +279,7 @@ void AccountsView::buildList() {
         connect(card, &QAbstractButton::clicked, this, [this, card] { openCompany(card->company()); });
         return card;
     };
-    cards.height = [](const QModelIndex &, int) { return AccountCard::cardHeight; };
+    cards.rowHeight = [](int) { return AccountCard::cardHeight; };
     cards.prepare = [](QWidget *card) { static_cast<AccountCard *>(card)->prepare(); };
     m_grid = new LazyRows(std::move(cards), m_listParts);
     m_grid->setEmbedded(true);

@@ -55,7 +55,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
-        RasterBands::paint(p, rect(), [&] { drawFrame(&p); });
+        // A plain line: one span a row, so bands as tall as that allows.
+        RasterBands::paint(p, rect(), [&] { drawFrame(&p); }, RasterBands::plainSpansPerRow);
     }
 };
 } // namespace
@@ -122,7 +123,7 @@ PeopleView::PeopleView(AppModel &model, MainNavigation &nav, QWidget *parent)
         const Person &p = m_filter->person(index.row());
         static_cast<PersonRow *>(w)->show(p, m_selection == p.id);
     };
-    delegate.height = [](const QModelIndex &, int) { return 30 + 6; };
+    delegate.rowHeight = [](int) { return 30 + 6; };
     m_list = new LazyRows(std::move(delegate), m_split);
     m_list->setIdRole(KeyedRows<Person>::RecordRole);
     m_list->setRowSpacing(2);

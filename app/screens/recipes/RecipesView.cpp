@@ -14,6 +14,7 @@
 #include "model/team/TeamState.h"
 
 #include "learning/Recipes.h"
+#include "widgets/CardParts.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
 #include "widgets/LazyRows.h"
@@ -78,7 +79,7 @@ QPixmap cardPicture(const Recipe &recipe, const QSize &size, bool showsCategory,
 // card is remembered by recipe id across changes of the rows.
 LazyRows *recipeGrid(RecipeFilterModel *rows, QWidget *parent) {
     LazyRows::Delegate cards;
-    cards.height = [](const QModelIndex &, int) { return RecipeCard::height(); };
+    cards.rowHeight = [](int) { return RecipeCard::height(); };
     cards.paint = [](QPainter &p, const QRect &cell, const QModelIndex &index, bool hovered, const QWidget *on) {
         const Recipe recipe = RecipeListModel::recipeAt(index);
         const bool showsCategory = static_cast<const RecipeFilterModel *>(index.model())->showsCategory();
@@ -277,9 +278,10 @@ QWidget *RecipesView::buildHeader() {
     auto *title = new QLabel(tr("Recipes"), header);
     title->setFont(Fonts::system(26, QFont::DemiBold));
     texts->addWidget(title);
-    auto *subtitle = new QLabel(
-        tr("Prompts you run again and again, one click away. Each runs in Ask on the meetings on this computer."), header);
-    subtitle->setWordWrap(true);
+    // Shaped once: a page lays its header out at many widths before it shows.
+    auto *subtitle = new TitleLabel(header);
+    subtitle->setText(
+        tr("Prompts you run again and again, one click away. Each runs in Ask on the meetings on this computer."));
     RecipeLook::setTextColor(subtitle, HomeColors::color(HomeColor::Muted, palette()));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);

@@ -244,7 +244,7 @@ OrgChartSheet::OrgChartSheet(AppModel &model, std::vector<Teams::Member> members
         return w;
     };
     delegate.kind = [this](const QModelIndex &index) { return index.model() == m_tree ? treeKind : searchKind; };
-    delegate.height = [this](const QModelIndex &, int) { return m_lineHeight; };
+    delegate.rowHeight = [this](int) { return m_lineHeight; };
     delegate.bind = [this](QWidget *w, const QModelIndex &index) {
         const qsizetype member = index.data(OrgRowRole::Member).toLongLong();
         const qsizetype reports = index.data(OrgRowRole::Reports).toLongLong();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 
 #include <functional>
+#include <utility>
 
 class QImage;
 class QPainter;
@@ -22,6 +24,8 @@ constexpr int poolSpans = 96;
 constexpr int edgeSpansPerRow = 6;
 // A copied picture is one span a device row, clipped to a band.
 constexpr int pictureSpansPerRow = 1;
+// So is a line or rectangle filled without antialiasing.
+constexpr int plainSpansPerRow = 1;
 // The round end of a capsule: its nearly flat top and bottom rows cross many
 // pixels of differing cover, up to 15 spans a device row (counted).
 constexpr int roundEndSpansPerRow = 16;
@@ -47,7 +51,11 @@ void paint(QPainter &p, const QRect &area, const std::function<void()> &draw, in
 // taller than the band, whose band rows are copied back. Nothing is clipped:
 // for drawings that set a clip of their own or end their lines where a clip
 // cuts them (a style's). The pixels are those of drawing it whole.
-void paintInto(QImage &target, const std::function<void(QPainter &)> &draw, int spansPerRow = edgeSpansPerRow);
+// Given `rows` (device rows, each from its first to one past its last), only
+// the bands over those are drawn and the rest of `target` is left as it is:
+// for a drawing known to touch nothing outside them.
+void paintInto(QImage &target, const std::function<void(QPainter &)> &draw, int spansPerRow = edgeSpansPerRow,
+               QList<std::pair<int, int>> rows = {});
 
 } // namespace RasterBands
 

@@ -165,6 +165,8 @@ private:
         QTest::newRow("antialiased shape and line") << "shape" << RasterBands::edgeSpansPerRow << 1.0;
         QTest::newRow("antialiased shape, twice the pixels") << "shape" << RasterBands::edgeSpansPerRow << 2.0;
         QTest::newRow("copied picture") << "picture" << RasterBands::pictureSpansPerRow << 1.0;
+        QTest::newRow("plain line") << "line" << RasterBands::plainSpansPerRow << 1.0;
+        QTest::newRow("plain line, twice the pixels") << "line" << RasterBands::plainSpansPerRow << 2.0;
         QTest::newRow("capsules") << "capsules" << RasterBands::roundEndSpansPerRow << 1.0;
         QTest::newRow("capsules, twice the pixels") << "capsules" << RasterBands::roundEndSpansPerRow << 2.0;
     }
@@ -185,6 +187,14 @@ private:
                                                     q.drawRoundedRect(QRectF(10, 10, 90, 460), 16, 16);
                                                 });
             return [&p, picture] { p.drawPixmap(5, 7, picture); };
+        }
+        if (shape == u"line") {
+            // A divider: a thin line the height of the image, no antialiasing.
+            return [&p] {
+                p.setRenderHint(QPainter::Antialiasing, false);
+                p.setPen(QPen(QColor(0, 0, 0, 30), 1));
+                p.drawLine(QPoint(60, 0), QPoint(60, 500));
+            };
         }
         if (shape == u"capsules") {
             // Chips of a few heights, one under another down the image.
