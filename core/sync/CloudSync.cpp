@@ -133,6 +133,12 @@ CloudSync::CloudSync(QString local, QString cloud, std::optional<QString> availa
 
 // ---- scanning -------------------------------------------------------------------------
 
+namespace {
+std::optional<SyncState::Stat> settledOrNothing(const SyncState::Stat &stat, qint64 seenAtMs) {
+    return SyncState::settled(stat, seenAtMs) ? std::optional<SyncState::Stat>(stat) : std::nullopt;
+}
+} // namespace
+
 CloudSync::Side CloudSync::scan(const QString &root, const QString &side, const State &old, State &fresh) const {
     // Before any attribute is read: what the cache may keep is judged against it.
     const qint64 seenAtMs = QDateTime::currentMSecsSinceEpoch();
@@ -180,7 +186,7 @@ CloudSync::Side CloudSync::scan(const QString &root, const QString &side, const 
         if (SyncFiles::isConflictCopy(file.name, walked.siblings.at(file.folder))) {
             if (const std::optional<QString> of = SyncConflicts::copyOf(file.name, walked.siblings.at(file.folder)))
                 result.copies.push_back({file.path, file.folder.isEmpty() ? *of : file.folder + QLatin1Char('/') + *of,
-                                         Stat{file.size, file.modifiedMs}});
+                                         settledOrNothing(Stat{file.size, file.modifiedMs}, seenAtMs)});
             continue;
         }
         const Stat stat{file.size, file.modifiedMs};
@@ -193,7 +199,10 @@ CloudSync::Side CloudSync::scan(const QString &root, const QString &side, const 
             continue;
         }
         result.files.emplace(file.path, *hash);
-        result.stats.emplace(file.path, stat);
+        // A save in the same step of the file's clock, at the same size, would
+        // pass for this one: such a file is hashed again before it is replaced.
+        if (const std::optional<Stat> kept = settledOrNothing(stat, seenAtMs))
+            result.stats.emplace(file.path, *kept);
     }
     return result;
 }
@@ -458,8 +467,7 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
             if (!writeCloudBytes(copy.of, result, c))
                 continue;
             cloud.files.insert_or_assign(copy.of, resultHash);
-            if (const std::optional<Stat> stat = SyncCopy::statAt(m_cloud, copy.of))
-                cloud.stats.insert_or_assign(copy.of, *stat);
+            cloud.stats.erase(copy.of); // just written, not settled: guards hash it
         }
         checkCloud();
         if (SyncCopy::removeFile(m_cloud, copy.path, [&](int folder, const QByteArray &name) {

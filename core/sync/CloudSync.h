@@ -91,7 +91,7 @@ public:
     struct ConflictCopy {
         QString path; // the copy
         QString of;   // its file
-        SyncState::Stat stat;
+        std::optional<SyncState::Stat> stat; // only where it stands for the content (settled)
     };
     struct Side {
         std::map<QString, QString> files; // path → hash
@@ -101,7 +101,9 @@ public:
         QSet<QString> folders;            // every folder seen
         QSet<QString> nonFolders;         // every other item seen (files, links, FIFOs…)
         QStringList stale;                // stage files a killed pass left
-        std::map<QString, SyncState::Stat> stats; // what the walk saw of each file
+        // What the walk saw of each file whose attributes stand for its content
+        // (settled): a guard may skip hashing only those.
+        std::map<QString, SyncState::Stat> stats;
         std::vector<ConflictCopy> copies;
     };
     // Throws Failure when the side cannot be walked whole.

@@ -15,7 +15,9 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace doduvadiv;
 using test::SyncRig;
@@ -177,6 +179,31 @@ private Q_SLOTS:
                 QVERIFY2(SyncRig::trashed(rig.a).count(SyncState::hashBytes(mine)),
                          qPrintable(QString("round %1: the save was lost").arg(round)));
         }
+    }
+
+    // A save landing in the same step of the file system's clock as the write
+    // the scan saw, at the same size, has the same attributes: the pass must
+    // still not replace it (the race above, made certain by setting the time back).
+    void aSaveInTheScansClockStepIsKept() {
+        QTemporaryDir dir;
+        const QString local = dir.filePath("A"), shared = dir.filePath("S"), cloud = shared + "/Doduvadiv";
+        QVERIFY(QDir().mkpath(local) && QDir().mkpath(shared));
+        const QByteArray first = R"([{"id":"t","v":"first"}])", there = R"([{"id":"t","v":"there"}])",
+                         mine = R"([{"id":"t","v":"mine!"}])";
+        SyncRig::put(local, "tasks.json", first);
+        CloudSync(local, cloud, shared).run(QDateTime::currentDateTimeUtc());
+        SyncRig::put(cloud, "tasks.json", there);
+        SyncRig::put(local, "tasks.json", first); // written again just now: its time is not settled
+        const QByteArray target = QFile::encodeName(QDir(local).filePath("tasks.json"));
+        struct stat seen {};
+        QCOMPARE(::stat(target.constData(), &seen), 0);
+        CloudSync engine(local, cloud, shared);
+        const std::shared_ptr<CloudSync::Pass> pass = engine.prepare(QDateTime::currentDateTimeUtc());
+        QVERIFY(!JSON::writeBytes(QString::fromLocal8Bit(target), mine));
+        const struct timespec times[2] = {seen.st_atim, seen.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, target.constData(), times, 0), 0);
+        CloudSync::commit(*pass);
+        QCOMPARE(SyncRig::read(local, "tasks.json"), mine);
     }
 
     // A storm in the shared folder stops B with everything in place; a storm
