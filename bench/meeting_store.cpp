@@ -85,6 +85,19 @@
 // met: judging alone is about 1.5x all() (median, one thread); a mic line
 // comes every few seconds here, so almost every call line lies within the
 // echo window of one and is cut into words either way.
+// Then the pass read every file through the list's own store, and the
+// list's read took those records, decoding again only the files the pass
+// wrote (kept from the pass, a cleaned transcript held its lines out of the
+// old one's block with an index of where each starts: 14 MiB more at rest
+// in the real program). This session (--clean on 2 cores, five first runs
+// of each build alternating, load 7-15): first start, the others as
+// stored, the clean-up adds 3.56x all() (2.56x-4.36x) against 4.16x
+// (3.43x-4.30x); the pass and the read after it 760-883 ms, median 835,
+// against 888-1220 ms, median 965; the read after the pass 42-61 ms against
+// 210-301 ms; every meeting changed 11.70x (10.66x-15.39x) against 12.27x
+// (9.57x-14.00x), as the list then decodes every file again. Not met: the
+// judging (262 ms on one thread, about 1.5x all()) and the writes (about
+// 1x, mostly the kernel's search for a free inode) are most of the pass.
 //
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),

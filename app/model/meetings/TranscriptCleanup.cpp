@@ -349,7 +349,8 @@ std::vector<Written> cleanFiles(const MeetingStore &store, const QStringList &na
             // Only the record its file is named after.
             if (store.path(stored.id) != store.path(record.id))
                 return std::nullopt;
-            if (!(stored.transcript == record.transcript)) {
+            // The guesses look at the attendees too.
+            if (!(stored.transcript == record.transcript) || stored.attendees != record.attendees) {
                 if (stored.transcript.empty())
                     return std::nullopt;
                 plan = planOf(stored, names);
