@@ -145,7 +145,8 @@ template <> TranscriptWords::Id TranscriptWords::add(const char16_t *word, qsize
 // starts at a word unit that follows none and ends at one that none follows,
 // so a block's starts and ends pair up in order.
 template <typename Unit>
-Q_ALWAYS_INLINE void TranscriptWords::addWord(const Unit *in, qsizetype start, qsizetype end, qsizetype length) {
+Q_ALWAYS_INLINE TranscriptWords::Id TranscriptWords::addWord(const Unit *in, qsizetype start, qsizetype end,
+                                                             qsizetype length) {
     const qsizetype size = end - start;
     if constexpr (std::is_same_v<Unit, uchar>) {
         Key key{0, hashed | quint64(size)};
@@ -154,13 +155,29 @@ Q_ALWAYS_INLINE void TranscriptWords::addWord(const Unit *in, qsizetype start, q
                       size > 8 ? loweredBytes(bytesAt(in, start + 8, length), size - 8) : 0};
         else
             key.lo = unitHash(in + start, size);
-        m_ids.push_back(intern(key, in + start, size));
+        // A word met before, found in the table as it is now; else interned.
+        if (!(key.hi & hashed)) {
+            const Slot *table = m_table.data();
+            const size_t mask = m_table.size() - 1;
+            for (size_t at = home(key);; at = (at + 1) & mask) {
+                if (table[at].key == key)
+                    return table[at].id;
+                if (table[at].id == noId)
+                    break;
+            }
+        }
+        return intern(key, in + start, size);
     } else {
-        m_ids.push_back(add(in + start, size));
+        return add(in + start, size);
     }
 }
 
 template <typename Unit> void TranscriptWords::addWords(const Unit *in, qsizetype length, qsizetype blocks) {
+    // Written through a pointer into room for every word the line can hold
+    // (a word and the unit that ends it take two units at least).
+    const size_t first = m_ids.size();
+    m_ids.resize(first + size_t(length + 1) / 2);
+    size_t count = first;
     const quint64 *masks = m_masks.data();
     qsizetype open = -1; // a word begun in an earlier block
     for (qsizetype b = 0; b < blocks; ++b) {
@@ -173,7 +190,8 @@ template <typename Unit> void TranscriptWords::addWords(const Unit *in, qsizetyp
         if (open >= 0) {
             if (!ends)
                 continue; // it runs through the whole block
-            addWord(in, open, base + std::countr_zero(ends) + 1, length);
+            const Id id = addWord(in, open, base + std::countr_zero(ends) + 1, length);
+            m_ids[count++] = id;
             ends &= ends - 1;
             open = -1;
         }
@@ -184,10 +202,12 @@ template <typename Unit> void TranscriptWords::addWords(const Unit *in, qsizetyp
                 open = start;
                 break;
             }
-            addWord(in, start, base + std::countr_zero(ends) + 1, length);
+            const Id id = addWord(in, start, base + std::countr_zero(ends) + 1, length);
+            m_ids[count++] = id;
             ends &= ends - 1;
         }
     }
+    m_ids.resize(count);
 }
 
 // Most lines are ASCII: their word units are marked, eight bytes at a time,

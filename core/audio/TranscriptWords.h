@@ -73,7 +73,7 @@ private:
 
     bool cutASCII(const uchar *units, qsizetype length);
     bool cutASCII(const char16_t *units, qsizetype length);
-    template <typename Unit> void addWord(const Unit *units, qsizetype start, qsizetype end, qsizetype length);
+    template <typename Unit> Id addWord(const Unit *units, qsizetype start, qsizetype end, qsizetype length);
     template <typename Unit> void addWords(const Unit *units, qsizetype length, qsizetype blocks);
     void cutOther(QAnyStringView text);
     template <typename Unit> Id add(const Unit *word, qsizetype size);
