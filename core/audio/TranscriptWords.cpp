@@ -78,14 +78,14 @@ template <typename Unit> quint64 unitHash(const Unit *word, qsizetype size) {
 
 } // namespace
 
-Q_ALWAYS_INLINE size_t TranscriptWords::home(const Key &key) const {
-    return size_t(((key.lo ^ std::rotl(key.hi, 23)) * kMix) >> m_shift);
+Q_ALWAYS_INLINE size_t TranscriptWords::home(const Key &key, int shift) {
+    return size_t(((key.lo ^ std::rotl(key.hi, 23)) * kMix) >> shift);
 }
 
 template <typename Unit>
 Q_ALWAYS_INLINE TranscriptWords::Id TranscriptWords::intern(const Key &key, const Unit *word, qsizetype size) {
     const size_t mask = m_table.size() - 1;
-    for (size_t at = home(key);; at = (at + 1) & mask) {
+    for (size_t at = home(key, m_shift);; at = (at + 1) & mask) {
         const Slot &slot = m_table[at];
         // No word's key is all zero, as an empty slot's is.
         if (slot.key == key && (!(key.hi & hashed) || sameText(slot.id, word, size)))
@@ -123,7 +123,7 @@ void TranscriptWords::grow() {
     for (const Slot &s : old) {
         if (s.id == noId)
             continue;
-        size_t at = home(s.key);
+        size_t at = home(s.key, m_shift);
         while (m_table[at].id != noId)
             at = (at + 1) & mask;
         m_table[at] = s;
@@ -146,7 +146,7 @@ template <> TranscriptWords::Id TranscriptWords::add(const char16_t *word, qsize
 // so a block's starts and ends pair up in order.
 template <typename Unit>
 Q_ALWAYS_INLINE TranscriptWords::Id TranscriptWords::addWord(const Unit *in, qsizetype start, qsizetype end,
-                                                             qsizetype length) {
+                                                             qsizetype length, Found &found) {
     const qsizetype size = end - start;
     if constexpr (std::is_same_v<Unit, uchar>) {
         Key key{0, hashed | quint64(size)};
@@ -157,16 +157,17 @@ Q_ALWAYS_INLINE TranscriptWords::Id TranscriptWords::addWord(const Unit *in, qsi
             key.lo = unitHash(in + start, size);
         // A word met before, found in the table as it is now; else interned.
         if (!(key.hi & hashed)) {
-            const Slot *table = m_table.data();
-            const size_t mask = m_table.size() - 1;
-            for (size_t at = home(key);; at = (at + 1) & mask) {
-                if (table[at].key == key)
-                    return table[at].id;
-                if (table[at].id == noId)
+            for (size_t at = home(key, found.shift);;
+                 at = (at + 1) & found.mask) {
+                if (found.table[at].key == key)
+                    return found.table[at].id;
+                if (found.table[at].id == noId)
                     break;
             }
         }
-        return intern(key, in + start, size);
+        const Id id = intern(key, in + start, size);
+        found = Found{m_table.data(), m_table.size() - 1, m_shift}; // it may have grown
+        return id;
     } else {
         return add(in + start, size);
     }
@@ -177,7 +178,10 @@ template <typename Unit> void TranscriptWords::addWords(const Unit *in, qsizetyp
     // (a word and the unit that ends it take two units at least).
     const size_t first = m_ids.size();
     m_ids.resize(first + size_t(length + 1) / 2);
-    size_t count = first;
+    Id *ids = m_ids.data() + first;
+    // The table as locals: a store of an id could otherwise be this object's
+    // fields for all the compiler knows, and each word would load them again.
+    Found found{m_table.data(), m_table.size() - 1, m_shift};
     const quint64 *masks = m_masks.data();
     qsizetype open = -1; // a word begun in an earlier block
     for (qsizetype b = 0; b < blocks; ++b) {
@@ -190,8 +194,7 @@ template <typename Unit> void TranscriptWords::addWords(const Unit *in, qsizetyp
         if (open >= 0) {
             if (!ends)
                 continue; // it runs through the whole block
-            const Id id = addWord(in, open, base + std::countr_zero(ends) + 1, length);
-            m_ids[count++] = id;
+            *ids++ = addWord(in, open, base + std::countr_zero(ends) + 1, length, found);
             ends &= ends - 1;
             open = -1;
         }
@@ -202,12 +205,11 @@ template <typename Unit> void TranscriptWords::addWords(const Unit *in, qsizetyp
                 open = start;
                 break;
             }
-            const Id id = addWord(in, start, base + std::countr_zero(ends) + 1, length);
-            m_ids[count++] = id;
+            *ids++ = addWord(in, start, base + std::countr_zero(ends) + 1, length, found);
             ends &= ends - 1;
         }
     }
-    m_ids.resize(count);
+    m_ids.resize(size_t(ids - m_ids.data()));
 }
 
 // Most lines are ASCII: their word units are marked, eight bytes at a time,
