@@ -95,6 +95,14 @@ Q_ALWAYS_INLINE TranscriptWords::Id TranscriptWords::intern(const Key &key, cons
     }
 }
 
+// Apart from the look-up of a word met before, which then keeps the key in
+// registers.
+Q_NEVER_INLINE TranscriptWords::Id TranscriptWords::internNew(Key key, const uchar *word, qsizetype size, Found &found) {
+    const Id id = intern(key, word, size);
+    found = Found{m_table.data(), m_table.size() - 1, m_shift}; // it may have grown
+    return id;
+}
+
 template <typename Unit> bool TranscriptWords::sameText(Id id, const Unit *word, qsizetype size) const {
     const QStringView known = text(id);
     return std::equal(known.begin(), known.end(), word, word + size,
@@ -165,9 +173,7 @@ Q_ALWAYS_INLINE TranscriptWords::Id TranscriptWords::addWord(const Unit *in, qsi
                     break;
             }
         }
-        const Id id = intern(key, in + start, size);
-        found = Found{m_table.data(), m_table.size() - 1, m_shift}; // it may have grown
-        return id;
+        return internNew(key, in + start, size, found);
     } else {
         return add(in + start, size);
     }

@@ -81,6 +81,7 @@ private:
     };
     template <typename Unit>
     Id addWord(const Unit *units, qsizetype start, qsizetype end, qsizetype length, Found &found);
+    Id internNew(Key key, const uchar *word, qsizetype size, Found &found);
     template <typename Unit> void addWords(const Unit *units, qsizetype length, qsizetype blocks);
     void cutOther(QAnyStringView text);
     template <typename Unit> Id add(const Unit *word, qsizetype size);
