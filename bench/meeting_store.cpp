@@ -89,15 +89,22 @@
 // list's read took those records, decoding again only the files the pass
 // wrote (kept from the pass, a cleaned transcript held its lines out of the
 // old one's block with an index of where each starts: 14 MiB more at rest
-// in the real program). This session (--clean on 2 cores, five first runs
-// of each build alternating, load 7-15): first start, the others as
-// stored, the clean-up adds 3.56x all() (2.56x-4.36x) against 4.16x
-// (3.43x-4.30x); the pass and the read after it 760-883 ms, median 835,
-// against 888-1220 ms, median 965; the read after the pass 42-61 ms against
-// 210-301 ms; every meeting changed 11.70x (10.66x-15.39x) against 12.27x
-// (9.57x-14.00x), as the list then decodes every file again. Not met: the
-// judging (262 ms on one thread, about 1.5x all()) and the writes (about
-// 1x, mostly the kernel's search for a free inode) are most of the pass.
+// in the real program); and a stored line's words were looked up with the
+// table in locals, a word not met before interned out of line (--judge 1 60
+// under callgrind: cutting into words 199 M instructions before, 132 M
+// after; the judging 15 % fewer in all). This session (--clean on 2 cores,
+// five first runs of each build alternating, twice, load 3-15): first
+// start, the others as stored, the clean-up adds 3.43x all() (2.23x-3.99x)
+// against 4.34x (3.78x-4.92x), and in the other round, with only the first
+// of the word changes, 2.87x (2.21x-3.65x) against 4.16x (2.81x-5.33x); the
+// pass and the read after it 710-850 ms, median 773, against 822-1169 ms,
+// median 894; the read after the pass 42-54 ms against 209-317 ms, but the
+// pass itself some 60 ms more (668-796 ms against 597-852); judging alone
+// 221-299 ms against 234-265; every meeting changed 12.33x (6.47x-13.18x)
+// against 12.05x (7.66x-13.84x), as the list then decodes every file again.
+// Not met: the judging (about 1.3x all() on one thread) and the writes
+// (about 1x, mostly the kernel's search for a free inode) are most of the
+// pass.
 //
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),

@@ -97,7 +97,8 @@ Q_ALWAYS_INLINE TranscriptWords::Id TranscriptWords::intern(const Key &key, cons
 
 // Apart from the look-up of a word met before, which then keeps the key in
 // registers.
-Q_NEVER_INLINE TranscriptWords::Id TranscriptWords::internNew(Key key, const uchar *word, qsizetype size, Found &found) {
+Q_NEVER_INLINE TranscriptWords::Id TranscriptWords::internNew(Key key, const uchar *word, qsizetype size,
+                                                              Found &found) {
     const Id id = intern(key, word, size);
     found = Found{m_table.data(), m_table.size() - 1, m_shift}; // it may have grown
     return id;
@@ -165,8 +166,7 @@ Q_ALWAYS_INLINE TranscriptWords::Id TranscriptWords::addWord(const Unit *in, qsi
             key.lo = unitHash(in + start, size);
         // A word met before, found in the table as it is now; else interned.
         if (!(key.hi & hashed)) {
-            for (size_t at = home(key, found.shift);;
-                 at = (at + 1) & found.mask) {
+            for (size_t at = home(key, found.shift);; at = (at + 1) & found.mask) {
                 if (found.table[at].key == key)
                     return found.table[at].id;
                 if (found.table[at].id == noId)
