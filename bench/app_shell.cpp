@@ -118,6 +118,16 @@
 // 13, 1.1-2.0 s; the pass itself 0.9-1.8 s, of which writing the 1,500 files
 // durably is some 0.9 s on this disk with any number of threads, and the
 // judging about 0.5 s of processor time in all (26 names known).
+// Then the pass read the files through the list's own store and the list
+// took those records, decoding again only the files the pass wrote (--at-rest
+// on 2 cores, load 4-16, the builds one after the other): after a first
+// start 206.0-207.1 MiB (1.15-1.16x) and 206.6-206.8 once the judging was
+// faster, against 201.8-207.2 before; after a restart 205.9 and 206.6
+// against 206.4-207.0; at the first start's height 239-248 against 243-249.
+// Keeping the records the pass wrote rested at 221.3 MiB (1.24x): each
+// cleaned transcript held its lines out of its old block with an index of
+// where each starts. On 2 cores the restart of a run often showed no window
+// within the bench's 60 s (0.0 MiB), with either build.
 //
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more

@@ -85,6 +85,26 @@
 // met: judging alone is about 1.5x all() (median, one thread); a mic line
 // comes every few seconds here, so almost every call line lies within the
 // echo window of one and is cut into words either way.
+// Then the pass read every file through the list's own store, and the
+// list's read took those records, decoding again only the files the pass
+// wrote (kept from the pass, a cleaned transcript held its lines out of the
+// old one's block with an index of where each starts: 14 MiB more at rest
+// in the real program); and a stored line's words were looked up with the
+// table in locals, a word not met before interned out of line (--judge 1 60
+// under callgrind: cutting into words 199 M instructions before, 132 M
+// after; the judging 15 % fewer in all). This session (--clean on 2 cores,
+// five first runs of each build alternating, twice, load 3-15): first
+// start, the others as stored, the clean-up adds 3.43x all() (2.23x-3.99x)
+// against 4.34x (3.78x-4.92x), and in the other round, with only the first
+// of the word changes, 2.87x (2.21x-3.65x) against 4.16x (2.81x-5.33x); the
+// pass and the read after it 710-850 ms, median 773, against 822-1169 ms,
+// median 894; the read after the pass 42-54 ms against 209-317 ms, but the
+// pass itself some 60 ms more (668-796 ms against 597-852); judging alone
+// 221-299 ms against 234-265; every meeting changed 12.33x (6.47x-13.18x)
+// against 12.05x (7.66x-13.84x), as the list then decodes every file again.
+// Not met: the judging (about 1.3x all() on one thread) and the writes
+// (about 1x, mostly the kernel's search for a free inode) are most of the
+// pass.
 //
 // Then the app model on the corpus, each start in a fresh process: resident
 // memory once start-up has settled against the JSON on disk (goal <= 1.2x),

@@ -78,14 +78,14 @@ template <typename Unit> quint64 unitHash(const Unit *word, qsizetype size) {
 
 } // namespace
 
-Q_ALWAYS_INLINE size_t TranscriptWords::home(const Key &key) const {
-    return size_t(((key.lo ^ std::rotl(key.hi, 23)) * kMix) >> m_shift);
+Q_ALWAYS_INLINE size_t TranscriptWords::home(const Key &key, int shift) {
+    return size_t(((key.lo ^ std::rotl(key.hi, 23)) * kMix) >> shift);
 }
 
 template <typename Unit>
 Q_ALWAYS_INLINE TranscriptWords::Id TranscriptWords::intern(const Key &key, const Unit *word, qsizetype size) {
     const size_t mask = m_table.size() - 1;
-    for (size_t at = home(key);; at = (at + 1) & mask) {
+    for (size_t at = home(key, m_shift);; at = (at + 1) & mask) {
         const Slot &slot = m_table[at];
         // No word's key is all zero, as an empty slot's is.
         if (slot.key == key && (!(key.hi & hashed) || sameText(slot.id, word, size)))
@@ -93,6 +93,15 @@ Q_ALWAYS_INLINE TranscriptWords::Id TranscriptWords::intern(const Key &key, cons
         if (slot.id == noId)
             return insert(at, key, word, size);
     }
+}
+
+// Apart from the look-up of a word met before, which then keeps the key in
+// registers.
+Q_NEVER_INLINE TranscriptWords::Id TranscriptWords::internNew(Key key, const uchar *word, qsizetype size,
+                                                              Found &found) {
+    const Id id = intern(key, word, size);
+    found = Found{m_table.data(), m_table.size() - 1, m_shift}; // it may have grown
+    return id;
 }
 
 template <typename Unit> bool TranscriptWords::sameText(Id id, const Unit *word, qsizetype size) const {
@@ -123,7 +132,7 @@ void TranscriptWords::grow() {
     for (const Slot &s : old) {
         if (s.id == noId)
             continue;
-        size_t at = home(s.key);
+        size_t at = home(s.key, m_shift);
         while (m_table[at].id != noId)
             at = (at + 1) & mask;
         m_table[at] = s;
@@ -145,7 +154,8 @@ template <> TranscriptWords::Id TranscriptWords::add(const char16_t *word, qsize
 // starts at a word unit that follows none and ends at one that none follows,
 // so a block's starts and ends pair up in order.
 template <typename Unit>
-Q_ALWAYS_INLINE void TranscriptWords::addWord(const Unit *in, qsizetype start, qsizetype end, qsizetype length) {
+Q_ALWAYS_INLINE TranscriptWords::Id TranscriptWords::addWord(const Unit *in, qsizetype start, qsizetype end,
+                                                             qsizetype length, Found &found) {
     const qsizetype size = end - start;
     if constexpr (std::is_same_v<Unit, uchar>) {
         Key key{0, hashed | quint64(size)};
@@ -154,13 +164,30 @@ Q_ALWAYS_INLINE void TranscriptWords::addWord(const Unit *in, qsizetype start, q
                       size > 8 ? loweredBytes(bytesAt(in, start + 8, length), size - 8) : 0};
         else
             key.lo = unitHash(in + start, size);
-        m_ids.push_back(intern(key, in + start, size));
+        // A word met before, found in the table as it is now; else interned.
+        if (!(key.hi & hashed)) {
+            for (size_t at = home(key, found.shift);; at = (at + 1) & found.mask) {
+                if (found.table[at].key == key)
+                    return found.table[at].id;
+                if (found.table[at].id == noId)
+                    break;
+            }
+        }
+        return internNew(key, in + start, size, found);
     } else {
-        m_ids.push_back(add(in + start, size));
+        return add(in + start, size);
     }
 }
 
 template <typename Unit> void TranscriptWords::addWords(const Unit *in, qsizetype length, qsizetype blocks) {
+    // Written through a pointer into room for every word the line can hold
+    // (a word and the unit that ends it take two units at least).
+    const size_t first = m_ids.size();
+    m_ids.resize(first + size_t(length + 1) / 2);
+    Id *ids = m_ids.data() + first;
+    // The table as locals: a store of an id could otherwise be this object's
+    // fields for all the compiler knows, and each word would load them again.
+    Found found{m_table.data(), m_table.size() - 1, m_shift};
     const quint64 *masks = m_masks.data();
     qsizetype open = -1; // a word begun in an earlier block
     for (qsizetype b = 0; b < blocks; ++b) {
@@ -173,7 +200,7 @@ template <typename Unit> void TranscriptWords::addWords(const Unit *in, qsizetyp
         if (open >= 0) {
             if (!ends)
                 continue; // it runs through the whole block
-            addWord(in, open, base + std::countr_zero(ends) + 1, length);
+            *ids++ = addWord(in, open, base + std::countr_zero(ends) + 1, length, found);
             ends &= ends - 1;
             open = -1;
         }
@@ -184,10 +211,11 @@ template <typename Unit> void TranscriptWords::addWords(const Unit *in, qsizetyp
                 open = start;
                 break;
             }
-            addWord(in, start, base + std::countr_zero(ends) + 1, length);
+            *ids++ = addWord(in, start, base + std::countr_zero(ends) + 1, length, found);
             ends &= ends - 1;
         }
     }
+    m_ids.resize(size_t(ids - m_ids.data()));
 }
 
 // Most lines are ASCII: their word units are marked, eight bytes at a time,

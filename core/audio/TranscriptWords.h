@@ -73,14 +73,22 @@ private:
 
     bool cutASCII(const uchar *units, qsizetype length);
     bool cutASCII(const char16_t *units, qsizetype length);
-    template <typename Unit> void addWord(const Unit *units, qsizetype start, qsizetype end, qsizetype length);
+    // The table as a line's words are looked up in it.
+    struct Found {
+        const Slot *table;
+        size_t mask;
+        int shift;
+    };
+    template <typename Unit>
+    Id addWord(const Unit *units, qsizetype start, qsizetype end, qsizetype length, Found &found);
+    Id internNew(Key key, const uchar *word, qsizetype size, Found &found);
     template <typename Unit> void addWords(const Unit *units, qsizetype length, qsizetype blocks);
     void cutOther(QAnyStringView text);
     template <typename Unit> Id add(const Unit *word, qsizetype size);
     template <typename Unit> Id intern(const Key &key, const Unit *word, qsizetype size);
     template <typename Unit> Id insert(size_t at, const Key &key, const Unit *word, qsizetype size);
     template <typename Unit> bool sameText(Id id, const Unit *word, qsizetype size) const;
-    size_t home(const Key &key) const;
+    static size_t home(const Key &key, int shift);
     void grow();
 
     std::vector<Id> m_ids; // every line's words end to end

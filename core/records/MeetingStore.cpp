@@ -634,6 +634,13 @@ std::optional<MeetingRecord> MeetingStore::update(const QString &id, const Meeti
     return changed;
 }
 
+void MeetingStore::forget(const QString &id) const {
+    if (const QString path = this->path(id); !path.isEmpty()) {
+        QMutexLocker lock(&m_kept->mutex);
+        m_kept->folder.remember(QFileInfo(path).fileName(), nullptr);
+    }
+}
+
 bool MeetingStore::remove(const QString &id) const {
     const QString path = this->path(id);
     if (path.isEmpty())
@@ -647,7 +654,9 @@ bool MeetingStore::remove(const QString &id) const {
 
 std::vector<MeetingRecord> MeetingStore::all() const { return all(Lender()); }
 
-std::vector<MeetingRecord> MeetingStore::all(const Lender &lender) const {
+std::vector<MeetingRecord> MeetingStore::all(const Lender &lender) const { return all(lender, Skips::Logged); }
+
+std::vector<MeetingRecord> MeetingStore::all(const Lender &lender, Skips skips) const {
     std::vector<MeetingFolder<MeetingRecord>::Skipped> skipped;
     std::vector<MeetingRecord> records;
     MeetingFolder<MeetingRecord>::Lender byName;
@@ -662,8 +671,9 @@ std::vector<MeetingRecord> MeetingStore::all(const Lender &lender) const {
         for (const auto &record : kept)
             records.push_back(*record);
     }
-    for (const auto &file : skipped)
-        logError(QStringLiteral("skipped %1: %2").arg(file.name, file.reason));
+    if (skips == Skips::Logged)
+        for (const auto &file : skipped)
+            logError(QStringLiteral("skipped %1: %2").arg(file.name, file.reason));
     return records;
 }
 

@@ -58,6 +58,9 @@ public:
     // `change` gets `held` and the file is not read again.
     std::optional<MeetingRecord> update(const QString &id, const MeetingRecord &held, quint64 version,
                                         const Change &change) const;
+    // Lets go of what this store keeps of the record's file: the next all()
+    // decodes it again.
+    void forget(const QString &id) const;
     // Removes the record's file; a missing file is not a failure.
     bool remove(const QString &id) const;
     // Every readable record of the folder, newest start first; files that are
@@ -72,6 +75,10 @@ public:
     // The same, taking a record lent out from `lender` while its file is
     // unchanged, instead of decoding it again. Calls `lender` on this thread.
     std::vector<MeetingRecord> all(const Lender &lender) const;
+    // Whether files that could not be read go to the event log: a reader
+    // whose read the owner's own follows at once leaves that to the owner.
+    enum class Skips { Logged, Unlogged };
+    std::vector<MeetingRecord> all(const Lender &lender, Skips skips) const;
     // The owner of `records` (a list that shows them) keeps them, each with
     // its version (one per record, new for every change of it, never 0): the
     // store lets go of its copy of each record equal to what it holds for that

@@ -64,6 +64,13 @@ private Q_SLOTS:
                  (QSet<QString>{"let", "s", "meet", "at", "10", "30"}));
         QCOMPARE(EchoFilter::words("Über-Größe, ÜBER"), (QSet<QString>{"über", "größe"}));
         QCOMPARE(EchoFilter::wordCount(u"Let's MEET at 10:30! meet"), 6);
+        // As many words as a line can hold, past one block of 64 units, as
+        // UTF-16 and as a stored line's UTF-8.
+        const QString crowded = "a b c d e f g h i j k l m n o p q r s t u v w x y z 0 1 2 3 4 5 6 7 8 9";
+        QCOMPARE(crowded.size(), 71);
+        QCOMPARE(EchoFilter::wordCount(crowded), 36);
+        const QByteArray utf8 = crowded.toUtf8();
+        QCOMPARE(EchoFilter::wordCount(QUtf8StringView(utf8)), 36);
     }
 
     void removingEchoes_data() {

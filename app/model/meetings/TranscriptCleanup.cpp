@@ -327,32 +327,46 @@ struct Written {
 };
 
 // Pool thread. On the readers' pool and at their priority: the list's read
-// of the lines waits for this pass.
-std::vector<Written> cleanFiles(const QString &directory, const QStringList &names) {
-    // A store of its own, gone with the pass: the records it wrote are not
-    // kept (kept, they rested 7-8 MiB above a restart's), and the list's read
-    // decodes the files as any later start does.
-    const MeetingStore store(directory);
-    const std::vector<MeetingFiles::Listed> files = MeetingFiles::list(directory, MeetingStore::maxFileBytes);
-    std::vector<std::optional<Written>> written(files.size());
-    ThreadPools::forEach(MeetingFiles::pool(), files.size(), [&](std::size_t i) {
-        if (!files[i].problem.isEmpty())
+// of the lines waits for this pass. Every file is read and decoded by the
+// list's own store: the list's read then takes those records instead of
+// decoding the files again, and reads again only the files written here
+// and any changed since.
+std::vector<Written> cleanFiles(const MeetingStore &store, const QStringList &names) {
+    // Its files are all read before any is judged: the records lie together
+    // as at any later start, and what judging frees is above them.
+    const std::vector<MeetingRecord> records = store.all(MeetingStore::Lender(), MeetingStore::Skips::Unlogged);
+    std::vector<std::optional<Written>> written(records.size());
+    ThreadPools::forEach(MeetingFiles::pool(), records.size(), [&](std::size_t i) {
+        const MeetingRecord &record = records[i];
+        if (record.transcript.empty())
             return;
-        const QString id = files[i].name.chopped(qsizetype(sizeof ".json") - 1);
-        qsizetype removed = 0;
+        Plan plan = planOf(record, names);
+        if (!plan.changes)
+            return;
+        // The file as it is now: unchanged since the read, it gets this
+        // verdict; changed meanwhile, it is judged as it is then.
         const auto clean = [&](MeetingRecord stored) -> std::optional<MeetingRecord> {
             // Only the record its file is named after.
-            if (stored.transcript.empty() || store.path(stored.id) != store.path(id))
+            if (store.path(stored.id) != store.path(record.id))
                 return std::nullopt;
-            const Plan plan = planOf(stored, names);
-            if (!plan.changes)
-                return std::nullopt;
-            removed = plan.removed;
+            // The guesses look at the attendees too.
+            if (!(stored.transcript == record.transcript) || stored.attendees != record.attendees) {
+                if (stored.transcript.empty())
+                    return std::nullopt;
+                plan = planOf(stored, names);
+                if (!plan.changes)
+                    return std::nullopt;
+            }
             stored.transcript = stored.transcript.subset(plan.kept, plan.guesses);
             return stored;
         };
-        if (const std::optional<MeetingRecord> record = store.update(id, clean))
-            written[i] = Written{record->startedAt, record->displayTitle(), removed};
+        if (const std::optional<MeetingRecord> saved = store.update(record.id, record, 0, clean)) {
+            written[i] = Written{saved->startedAt, saved->displayTitle(), plan.removed};
+            // The list's read decodes it again, into what its old record
+            // leaves free: kept, a cleaned transcript holds its lines out
+            // of the old one's block with an index of where each starts.
+            store.forget(record.id);
+        }
     });
     std::vector<Written> out = ThreadPools::filled(std::move(written));
     // In the list's order, newest first.
@@ -368,8 +382,8 @@ QCoro::Task<void> TranscriptCleanup::cleanStoredFiles() {
         co_return;
     m_running = true;
     QFuture<std::vector<Written>> future = QtConcurrent::run(
-        &MeetingFiles::pool(), [directory = m_n.meetings->store().directory(), names = m_n.names->knownNames()] {
-            std::vector<Written> written = cleanFiles(directory, names);
+        &MeetingFiles::pool(), [store = m_n.meetings->store(), names = m_n.names->knownNames()] {
+            std::vector<Written> written = cleanFiles(store, names);
             // What the pass freed goes back before the lines are read, not
             // on top of them.
             FreedMemory::giveBack();

@@ -64,10 +64,11 @@ public:
     static bool due();
     // The same pass on the meeting files, for a start-up whose list does not
     // hold the lines yet (it reads them once this is done): when still due,
-    // sets the flag first, then reads, cleans and writes each file on the pool, keeping
-    // none of them, so the pass never sits on top of the list read whole.
-    // The names are the list's as it is now. A file saved meanwhile is
-    // judged as it is then; one deleted is not written again.
+    // sets the flag first, then reads every file through the list's store
+    // and cleans and writes on the pool the ones that change; the list's
+    // read takes those records rather than decoding the files again. The
+    // names are the list's as it is now. A file saved meanwhile is judged as
+    // it is then; one deleted is not written again.
     QCoro::Task<void> cleanStoredFiles();
     bool running() const { return m_running; }
     // How many cleaned meetings the list takes per turn of the event loop.

@@ -623,6 +623,9 @@ private Q_SLOTS:
             QVERIFY(junk.open(QIODevice::WriteOnly));
             junk.write("{\"not\": \"a meeting\"");
         }
+        // A name the listing skips: reported once, by the list's read.
+        const QString oddName = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".json";
+        QVERIFY(QFile::link("/dev/zero", folder + "/" + oddName));
         const auto bytes = [](const QString &path) {
             QFile f(path);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -654,6 +657,8 @@ private Q_SLOTS:
         QCOMPARE(rig.shown(laterEdited.id), laterEdited);
         QCOMPARE(rig.shown(clean.id), clean);
         QTRY_VERIFY(rig.logText().contains("transcript: 3 echoed mic lines removed from Echoing"));
+        EventLog::shared()->flush();
+        QCOMPARE(rig.logText().count("error: skipped " + oddName), 1);
     }
 
     // A flag stored as text, or junk, is read leniently and never crashes.
