@@ -808,6 +808,12 @@ void printMemoryShares(const Launch &firstStart, const Launch &restarted, qint64
     const double json = double(jsonBytes) / 1048576.0;
     auto share = [&](const char *what, const Launch &l) {
         const double mib = l.residentMiB;
+        if (mib <= 0) {
+            // No figure is no verdict: a start that never drew its window measured nothing.
+            std::printf("  memory at rest, %-20s NOT MEASURED: %s\n", what,
+                        l.firstWindowMs < 0 ? "the program drew no window within 60 s" : "its memory could not be read");
+            return;
+        }
         std::printf("  memory at rest, %-20s %7.1f MiB = %.2fx the meetings' %.1f MiB of JSON  (goal <= 1.2x: %s);"
                     " at its height %.1f MiB\n",
                     what, mib, mib / json, json, bench::met(mib > 0 && mib <= 1.2 * json), l.peakMiB);
